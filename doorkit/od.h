@@ -1,0 +1,89 @@
+// Stand-in for the door kit: its control block, start-up with the
+// configuration reader, exit processing, and the local console operations
+// of the configuration editor.
+#pragma once
+
+#include <cstdint>
+
+struct OdControl {
+    // identity and mode
+    char od_prog_name[40];
+    char* od_config_filename;      // path the configuration reader opens
+    bool od_force_local;
+    void (*od_config_file)();      // the reader; nullptr = read no file
+    void (*od_config_function)(char* keyword, char* options);
+    void (*od_before_exit)();
+    bool od_status_on;             // status-line changes allowed
+    int od_status_line;            // last od_set_statusline setting
+    int od_error;                  // 4: configuration file absent
+    bool od_nolog;                 // the kit keeps no log
+    // terminal capabilities (ANSI on in local mode)
+    bool user_ansi, user_avatar, user_rip;
+    unsigned long baud;            // 0 in local mode
+    // settings read from the configuration file
+    char sysop_name[40];
+    char system_name[40];
+    int od_node;
+    char info_path[60];            // BBSDir
+    char od_logfile_name[80];
+    unsigned od_pagestartmin, od_pageendmin;  // today's paging window
+    unsigned od_maxtime;
+    unsigned od_inactivity;        // seconds
+    uint8_t od_page_len;           // page duration
+    bool od_noswap, od_swapping_noems;
+    char od_swapping_path[80];
+    unsigned long od_locked_bps;
+    uint8_t od_serial_port;
+    char od_custom_file[80];
+    uint8_t od_chat_user_colour, od_chat_sysop_colour;
+    uint8_t od_list_title_col, od_list_name_col, od_list_size_col;
+    uint8_t od_list_comment_col, od_list_offline_col;
+    char od_personality[33];
+    bool od_no_fossil;
+    uint16_t od_port_address;
+    uint8_t od_irq;
+    unsigned od_receive_buffer, od_transmit_buffer;
+    uint8_t od_page_prompt_colour;
+    uint8_t od_menu_title_col, od_menu_border_col, od_menu_text_col;
+    uint8_t od_menu_key_col, od_menu_highlight_col, od_menu_highkey_col;
+    bool od_nofifo;
+    uint8_t od_fifo_trigger;
+    char od_door_dir[128];         // DoorDir, applied after start-up
+    // box characters: upper-left, top, upper-right, left, lower-left,
+    // lower-right, bottom, right
+    unsigned char od_box_chars[8];
+};
+
+extern OdControl od_control;
+
+void od_control_reset();        // load values of the control block
+void od_init();
+void od_set_statusline(int setting);
+void od_clr_scr();
+[[noreturn]] void od_exit(int errorlevel, bool term_call);
+
+// configuration reader and its value readers
+void option_config();
+uint16_t get_config_unsigned(const char* text);
+uint32_t get_config_ulong(const char* text);
+uint16_t get_config_hex(const char* text);
+unsigned get_next_time(const char** text);
+int is_true(const char* text);
+uint8_t od_colour_config(const char* text);
+
+// local console (configuration mode)
+int od_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void od_repeat(char ch, uint8_t count);
+char od_get_answer(const char* keys);
+void od_input_str(char* buffer, int length, unsigned char lowest, unsigned char highest);
+void od_draw_box(int left, int top, int right, int bottom);
+void od_set_cursor(int row, int column);
+
+// Where the local console's bytes go and where its keys come from.  The
+// default is standard output and standard input (raw); tests replace them.
+struct OdConsole {
+    void (*out)(const char* bytes, int n);
+    int (*key)();   // 0..255, or -1 at end of input
+};
+extern OdConsole od_console;
+void od_console_reset();

@@ -1,0 +1,194 @@
+// The host layer: the only code that calls the operating system.
+//
+// Everything the door, the kit stand-in and the converter need of the
+// machine is here, in the terms the door speaks: caller output one byte at a
+// time, keys polled without blocking, a seconds clock, timer ticks, shared
+// opens with DOS-style sharing modes, record locks, case-insensitive look-up
+// of existing files, running a program without a shell, and the exit path.
+//
+// Replaceable pieces (for tests): the caller terminal (HostTerminal), the
+// system-call table (HostSys) and the exit hook.  A test swaps them in
+// process so that keys are scripted, output is captured, the clock moves on
+// demand and the Nth write can fail with ENOSPC.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+// ---------------------------------------------------------------- terminal
+
+enum { HOST_NOKEY = -1, HOST_EOF = -2 };
+
+// One caller terminal.  The default writes each byte with one write(2) to
+// descriptor 2 and reads keys from descriptor 0.
+struct HostTerminal {
+    void (*out)(unsigned char byte);   // one byte to the caller
+    int (*key)();                      // a byte 0..255, HOST_NOKEY or HOST_EOF
+    void (*wait)(int ms);              // wait for input readiness, at most ms
+    int64_t (*now_ms)();               // monotonic-enough wall clock in ms
+    void (*sleep_ms)(int ms);          // plain sleep (ends early on break)
+};
+
+extern HostTerminal host_term;            // the terminal in force
+extern const HostTerminal host_term_real; // the real one
+
+void host_out_byte(unsigned char byte);
+int host_key();                 // see HostTerminal::key
+void host_wait_input(int ms);   // wait for a key, at most ms
+int64_t host_now_ms();
+long host_time();               // seconds (time() on the real terminal)
+void host_sleep_ms(int ms);
+
+// Put standard input into raw mode when it is a terminal (saved once,
+// restored at every exit); install the signal handlers (SIGINT sets the
+// break flag, SIGHUP and SIGTERM count as carrier loss, SIGPIPE ignored).
+void host_terminal_start();
+void host_terminal_restore();
+int host_take_break();          // 1 once per SIGINT since the last call
+int host_hangup();              // 1 after SIGHUP/SIGTERM
+
+// ---------------------------------------------------------------- exit path
+
+// Handlers run once, newest first, at host_exit() and at a normal return
+// from main (they are hooked to atexit by host_exit_init()).
+void host_exit_init();
+void host_atexit(void (*fn)());
+void host_run_exit_handlers();
+[[noreturn]] void host_exit(int code);
+// Tests replace the final step (for instance with a throw); nullptr = exit().
+extern void (*host_exit_hook)(int code);
+
+// ---------------------------------------------------------------- syscalls
+
+// Every system call the file code makes, replaceable for fault injection.
+struct HostSys {
+    int (*open)(const char* path, int flags, mode_t mode);
+    ssize_t (*read)(int fd, void* buf, size_t n);
+    ssize_t (*write)(int fd, const void* buf, size_t n);
+    int (*close)(int fd);
+    off_t (*lseek)(int fd, off_t off, int whence);
+    int (*fsync)(int fd);
+    int (*ftruncate)(int fd, off_t len);
+    int (*rename)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+    int (*flock)(int fd, int op);
+    int (*fcntl_lock)(int fd, int cmd, struct flock* fl);
+};
+extern HostSys host_sys;
+extern const HostSys host_sys_real;
+
+// ---------------------------------------------------------------- files
+
+// Access kinds and sharing modes of the shared opener.
+enum {
+    HOST_RDONLY = 0x01,
+    HOST_WRONLY = 0x02,
+    HOST_RDWR = 0x04,
+    HOST_CREAT = 0x08,
+    HOST_APPEND = 0x10,
+    HOST_TRUNC = 0x20,
+};
+enum HostShare { HOST_DENY_NONE, HOST_DENY_WRITE, HOST_DENY_ALL };
+
+// Result of a failed open: the sharing conflict ("access denied") is told
+// apart from every other failure.
+enum { HOST_ERR_DENIED = -2, HOST_ERR_OTHER = -1 };
+
+// Opens with a sharing mode (flock, never waiting).  Returns a handle >= 0
+// owned by the host layer, or HOST_ERR_DENIED / HOST_ERR_OTHER.  Existing
+// files are found whatever the letter case of their name.
+int host_open(const char* path, int access, HostShare share);
+int host_close(int handle);
+long host_read(int handle, void* buf, size_t n);   // bytes read, -1 error
+long host_write(int handle, const void* buf, size_t n);
+long host_seek(int handle, long off, int whence);  // new offset or -1
+long host_length(int handle);                      // -1 error
+int host_truncate(int handle, long len);           // 0 ok
+// Exclusive open-file-description lock on bytes [off, off+len) without
+// waiting; 0 ok, -1 refused.  Test asks whether another holder has it.
+int host_lock(int handle, long off, long len);
+int host_unlock(int handle, long off, long len);
+int host_locked_elsewhere(int handle, long off, long len);
+
+// Finds an existing regular file whatever the letter case of the path's
+// components; wildcards * and ? allowed in the last one; names beginning
+// with '.' are hidden and never match.  Writes the real path; 1 found.
+int host_find(const char* path, char* out, size_t outsz);
+long host_file_size(const char* path);   // of host_find's match, -1 none
+int host_remove(const char* path);        // 0 ok (found case-insensitively)
+int host_is_dir(const char* path);
+
+// A name for a file to be created in a BBS directory: an existing file of
+// that name in any case is reused; otherwise the name is made lower case
+// (the folder components given in upper case are matched too).
+void host_bbs_name(const char* path, char* out, size_t outsz);
+
+// Full path with "." and ".." resolved; what does not exist is appended.
+int host_fullpath(const char* path, char* out, size_t outsz);
+int host_getcwd(char* out, size_t outsz);
+int host_chdir(const char* path);
+// The executable's own real path.
+int host_self_path(const char* argv0, char* out, size_t outsz);
+
+// ---------------------------------------------------------------- text files
+
+// Whole-file writer for text written "in text mode": '\n' goes out as CR LF.
+// commit() flushes, syncs and renames a temporary beside the target into
+// place, so the old file stays whole until the new one is complete.
+// Without commit() (or on any failure) the target is untouched.
+class HostTextOut {
+public:
+    HostTextOut() = default;
+    ~HostTextOut();
+    HostTextOut(const HostTextOut&) = delete;
+    HostTextOut& operator=(const HostTextOut&) = delete;
+    bool open(const char* path);         // false when it cannot be created
+    void put(const char* text);          // '\n' becomes CR LF
+    void put_raw(const void* data, size_t n);
+    bool ok() const { return fd_ >= 0 && !failed_; }
+    bool commit();                       // false: target left as it was
+    void discard();
+private:
+    bool flush();
+    int fd_ = -1;
+    bool failed_ = false;
+    char path_[512] = {0};
+    char tmp_[520] = {0};
+    unsigned char buf_[4096];
+    size_t used_ = 0;
+};
+
+// Buffered byte reader over a handle or a path; get() is -1 at end or error.
+class HostTextIn {
+public:
+    HostTextIn() = default;
+    ~HostTextIn();
+    HostTextIn(const HostTextIn&) = delete;
+    HostTextIn& operator=(const HostTextIn&) = delete;
+    bool open(const char* path);         // case-insensitive look-up
+    int get();
+    void close();
+    bool is_open() const { return h_ >= 0; }
+private:
+    int h_ = -1;
+    unsigned char buf_[4096];
+    size_t pos_ = 0, len_ = 0;
+    bool end_ = false;
+};
+
+// ---------------------------------------------------------------- processes
+
+// Runs argv[0] with its arguments, no shell, standard output to /dev/null.
+// Result: its exit status; -1 when it cannot be started, was killed by a
+// signal, or ran longer than timeout_s seconds (it is then killed).
+int host_run(const char* const argv[], int timeout_s);
+
+// ---------------------------------------------------------------- environment
+
+const char* host_getenv(const char* name);
+// "NAME=value" into the environment; -1 for an empty text, no '=' or a
+// leading '='.  After TZ is set, tzset() is run.
+int host_putenv(const char* assignment);
+// Local time formatted with strftime into out; returns its length.
+size_t host_strftime(char* out, size_t outsz, const char* fmt, long t);

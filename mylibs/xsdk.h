@@ -1,0 +1,127 @@
+// Operations of the BBS door interface: session data and the shared-file
+// opener, terminal output with attribute codes, keys and time limits, the
+// line editor, the node status file and node messages.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host.h"
+#include "mylibs/xsdkvars.h"
+
+// ---------------------------------------------------------------- session data
+
+void initdata();
+// access: HOST_RDONLY / HOST_WRONLY / HOST_RDWR, optional HOST_CREAT and
+// HOST_APPEND, optional NOPEN_DENYNONE.  Returns a host handle or -1.
+enum { NOPEN_DENYNONE = 0x100 };
+int nopen(const char* path, int access);
+void truncsp(char* text);
+void backslash(char* path);             // path holds at least 128 bytes
+void backslash(char* path, size_t size);
+bool fexist(const char* path);
+long flength(const char* path);
+uint32_t ahtoul(const char* text);
+char* username(int number);
+
+// ---------------------------------------------------------------- output
+
+void outchar(char ch);
+void bputs(const char* text);
+void rputs(const char* text);
+int bprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+int rprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+uint16_t bstrlen(const char* text);
+void ctrl_a(char code);
+void attr(int atr);
+void cls();
+void pause();
+uint8_t yesno(const char* question);
+uint8_t noyes(const char* question);
+void mnemonics(const char* text);
+uint8_t stripattr(char* text);
+// Column of the caller's output (1-based), tracked from the bytes written;
+// stands in for the local cursor column of a machine with a text screen.
+int output_column();
+
+// ---------------------------------------------------------------- keys
+
+enum : uint16_t {
+    K_UPPER = 0x0001,
+    K_WORDCAPS = 0x0002,
+    K_DIGITS = 0x0004,
+    K_WORDWRAP = 0x0008,
+    K_MSGTEXT = 0x0010,
+    K_LINE = 0x0040,
+    K_PRESET = 0x0080,
+    K_EXITEMPTY = 0x0100,
+    K_NOLINEEND = 0x0200,
+    K_LETTERS = 0x0400,
+    K_AUTOCLEAR = 0x0800,
+    K_YIELD = 0x1000,
+    K_INEDITOR = 0x2000,
+};
+
+char inkey(uint16_t mode);
+char getkey(uint16_t mode);
+void ungetkey(char key);
+int getkeys(char* keys, int16_t max);
+void checkline();
+void checktimeleft();
+int mswait(int ms);
+int cbreakh();
+
+// Scan-code translation for hosts with a local keyboard service.
+char extended_key(unsigned char scan);
+
+// The screens the hot keys open.  They default to whos_online(true) and
+// nodemsg(); a test may put its own screen in their place.
+struct HotKeyScreens {
+    void (*whos_online)();
+    void (*nodemsg)();
+};
+extern HotKeyScreens hotkey_screens;
+void hotkey_screens_reset();
+void save_line();      // push the current output line copy
+void restore_line();   // pop it and redraw it in its starting attribute
+
+// ---------------------------------------------------------------- line editor
+
+int getstr(char* str, int maxlen, uint16_t mode);
+void redrwstr(char* text, int i, int l, uint16_t mode);
+
+// ---------------------------------------------------------------- nodes
+
+#pragma pack(push, 1)
+struct NodeRecord {
+    uint8_t status;
+    uint8_t error_count;
+    uint8_t activity;
+    uint16_t caller_number;
+    uint16_t connect_rate;
+    uint16_t flags;
+    uint16_t detail;
+    uint32_t extra_detail;
+};
+#pragma pack(pop)
+static_assert(sizeof(NodeRecord) == 15, "a node record is 15 bytes");
+
+enum : uint16_t {
+    NF_ANONYMOUS = 0x0001,
+    NF_INTERRUPT = 0x0004,
+    NF_USER_MSG = 0x0008,
+    NF_NO_PAGING = 0x0010,
+    NF_NODE_MSG = 0x0800,
+};
+
+void getnodedat(uint8_t number, NodeRecord* record, bool lock);
+void putnodedat(uint8_t number, NodeRecord* record);
+void nodesync();
+void printnodedat(uint8_t number, NodeRecord* record);
+int whos_online(bool listself);
+
+// ---------------------------------------------------------------- messages
+
+void getsmsg(int usernumber);
+void getnmsg();
+void putnmsg(int node, const char* text);
+void nodemsg();

@@ -1,0 +1,4 @@
+// Configuration editor (placeholder).
+#include "pelvane/pelvane.h"
+
+void Config() {}

@@ -1,0 +1,4 @@
+// Mail hand-off (placeholder).
+#include "pelvane/pelvane.h"
+
+void send(const char*, const char*, const char*, const char*) {}

@@ -1,0 +1,48 @@
+// The door's own module: start-up and exit, the address book, the session
+// screen, the mail hand-off, the configuration handler and the editor.
+#pragma once
+
+#include <cstdint>
+
+// ---- start-up and exit
+extern char configfile[128];
+extern char executable[13];
+int pelvane_main(int argc, char** argv);
+[[noreturn]] void command_line();
+void InitPelvane();
+void BeforeExitFunction();
+
+// ---- settings
+extern char internet[25];
+extern char timezones[15];
+extern char c_sen[25], c_ndt[25], c_bord[25], c_head[25], c_num[25];
+extern char c_adds[25], c_input[25], c_info[25], c_empt[25];
+extern char int_add[50], fido_add[25], qwk_add[25];
+extern char realnames;
+void pelvane_settings_defaults();   // the door defaults of InitPelvane
+void MyConfig(char* keyword, char* options);
+
+// ---- address book
+struct AddressEntry {
+    char address[75];
+    char note[40];
+    AddressEntry* next;
+};
+extern AddressEntry* head;
+// The book comparison: a-z folded to A-Z, unsigned bytes, a proper
+// beginning first.  Every case-insensitive test of the door uses it.
+int book_compare(const char* a, const char* b);
+void read_add(const char* internet_option);
+void add_address(const char* address, const char* note);
+void del_address(AddressEntry* prev, AddressEntry* entry);
+int write_user();
+void book_clear();   // frees the list (tests)
+
+// ---- session screen and hand-off
+void showuser(const char* exec_dir, const char* mode_word,
+              const char* internet_option, const char* timezones_setting);
+void send(const char* address, const char* exec_dir,
+          const char* internet_option, const char* mode_word);
+
+// ---- configuration editor
+void Config();

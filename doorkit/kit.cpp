@@ -3,6 +3,7 @@
 #include "host/host.h"
 
 OdControl od_control;
+OdKitState od_kit_state;
 void od_control_reset() { od_control = OdControl{}; }
 void od_init() {}
 void od_set_statusline(int) {}

@@ -56,6 +56,18 @@ struct OdControl {
 
 extern OdControl od_control;
 
+// The kit's private start-up state, shared by its start-up (kit.cpp) and its
+// configuration reader (config.cpp).
+struct OdKitState {
+    bool reader_guard;      // the reader is running: od_init returns at once
+    bool from_reader;       // this od_init call is the reader's own
+    bool initialised;       // real initialisation done; exit processing armed
+    bool exit_done;         // exit processing has run
+    bool restore_dir;       // DoorDir changed the directory: restore at exit
+    char saved_dir[512];    // directory current when the file was read
+};
+extern OdKitState od_kit_state;
+
 void od_control_reset();        // load values of the control block
 void od_init();
 void od_set_statusline(int setting);

@@ -1,0 +1,1 @@
+// Lays out a BBS tree for tests and the demo (placeholder).

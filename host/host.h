@@ -184,6 +184,11 @@ private:
 // signal, or ran longer than timeout_s seconds (it is then killed).
 int host_run(const char* const argv[], int timeout_s);
 
+// ---------------------------------------------------------------- standard output
+
+// Plain bytes to standard output (reports that do not go to the caller).
+void host_stdout_write(const void* data, size_t n);
+
 // ---------------------------------------------------------------- environment
 
 const char* host_getenv(const char* name);

@@ -127,8 +127,7 @@ const CodeCase kCodeCases[] = {
 TEST_F(Output, BputsInterpretsAttributeCodes) {
     for (const CodeCase& c : kCodeCases) {
         SCOPED_TRACE(c.name);
-        xsdk_reset_all();
-        xsdk_reset_terminal();
+        fresh();
         user_misc = c.misc;
         curatr = c.start;
         bputs(c.text.c_str());
@@ -293,7 +292,7 @@ TEST_F(Output, ScreenLengths) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.rows);
-        xsdk_reset_all();
+        fresh();
         caller(kPlain, c.rows);
         term.keys(std::string(300, ' '));
         for (int n = 0; n < 300; n++) bputs("x\r\n");
@@ -336,7 +335,7 @@ TEST_F(Output, ClsPausesFirstWhenLinesArePending) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        xsdk_reset_all();
+        fresh();
         caller(c.misc, 24);
         for (int n = 0; n < c.lines; n++) bputs("x\r\n");
         if (c.top) tos = 1;
@@ -403,7 +402,7 @@ TEST_F(Output, YesNoQuestions) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        xsdk_reset_all();
+        fresh();
         caller(kPlain);
         term.keys(c.keys);
         int r = c.yes_default ? yesno("Save") : noyes("Save");

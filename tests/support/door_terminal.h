@@ -1,5 +1,6 @@
 // Test fixture for the door interface's terminal: a fake terminal in
-// place, every global of the door interface at its load value, the output
+// place, every global of the door interface at its load value (the
+// caller's time starting now, an hour left), the output
 // column at 1, no carrier loss seen, and small helpers to set up the caller's terminal.
 #pragma once
 
@@ -18,6 +19,9 @@ protected:
         xsdk_reset_all();
         xsdk_reset_terminal();
         hotkey_screens_reset();
+        // A caller who has just come in, with an hour to spend.
+        starttime = static_cast<int32_t>(host_time());
+        timeleft = 3600;
     }
     void TearDown() override { hotkey_screens_reset(); }
 
@@ -30,6 +34,14 @@ protected:
         term.take_output();
     }
     std::string out() { return term.take_output(); }
+    // Output and key state back to load values, the session kept: for
+    // each row of a table of cases.
+    void fresh() {
+        xsdk_reset_output();
+        xsdk_reset_keys();
+        xsdk_reset_terminal();
+        term.take_output();
+    }
 };
 
 // "\b \b" n times: how the door erases n characters.

@@ -127,6 +127,22 @@ TEST(TextOut, ReplacesTheFileFoundInAnotherCaseAndKeepsItsMode) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+TEST(TextOut, RewritesTheFileBehindASymbolicLink) {
+    ScratchDir dir;
+    dir.mkdir("real");
+    dir.write("real/PELVANE.CFG", "old");
+    ASSERT_EQ(symlink((dir / "real/PELVANE.CFG").c_str(), (dir / "PELVANE.CFG").c_str()), 0);
+    HostTextOut out;
+    ASSERT_TRUE(out.open((dir / "PELVANE.CFG").c_str()));
+    out.put("new\n");
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ(dir.read("real/PELVANE.CFG"), "new\r\n");
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "PELVANE.CFG").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(dir.names("real"), (std::set<std::string>{"PELVANE.CFG"}));
+}
+
 TEST(TextOut, WithoutCommitNothingChanges) {
     ScratchDir dir;
     dir.write("book.add", "old book");

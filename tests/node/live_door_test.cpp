@@ -29,6 +29,7 @@ public:
         tool({"use", "1", "1"});
         tool({"use", "2", "2"});
         tree->write_door_file("PV1.ADD", book);
+        tree->write_config("TimeZone TZ=UTC0\r\n");
     }
 
     int tool(const std::vector<std::string>& args) {

@@ -100,6 +100,23 @@ TEST(TextOut, WritesCrLfAndLeavesNoTemporary) {
     EXPECT_FALSE(out.commit()) << "a second commit has nothing to commit";
 }
 
+TEST(TextOut, RelativeNameInTheWorkingDirectory) {
+    ScratchDir dir;
+    dir.write("pv3.add", "old");
+    char cwd[4096];
+    ASSERT_EQ(host_getcwd(cwd, sizeof cwd), 0);
+    ASSERT_EQ(host_chdir(dir.path().c_str()), 0);
+    HostTextOut out;
+    bool opened = out.open("PV3.ADD");
+    out.put("x\n");
+    bool committed = out.commit();
+    ASSERT_EQ(host_chdir(cwd), 0);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(dir.read("pv3.add"), "x\r\n");
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"pv3.add"}));
+}
+
 TEST(TextOut, LargeTextIsWhole) {
     ScratchDir dir;
     HostTextOut out;
@@ -125,6 +142,22 @@ TEST(TextOut, ReplacesTheFileFoundInAnotherCaseAndKeepsItsMode) {
     struct stat st;
     ASSERT_EQ(stat((dir / "EXEC/PELV3.SRC").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(TextOut, RewritesTheFileBehindASymbolicLink) {
+    ScratchDir dir;
+    dir.mkdir("real");
+    dir.write("real/PELVANE.CFG", "old");
+    ASSERT_EQ(symlink((dir / "real/PELVANE.CFG").c_str(), (dir / "PELVANE.CFG").c_str()), 0);
+    HostTextOut out;
+    ASSERT_TRUE(out.open((dir / "PELVANE.CFG").c_str()));
+    out.put("new\n");
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ(dir.read("real/PELVANE.CFG"), "new\r\n");
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "PELVANE.CFG").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(dir.names("real"), (std::set<std::string>{"PELVANE.CFG"}));
 }
 
 TEST(TextOut, WithoutCommitNothingChanges) {

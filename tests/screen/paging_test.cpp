@@ -101,7 +101,7 @@ const PagingCase paging_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Screen, Paging, ::testing::ValuesIn(paging_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---- picking in an empty book touches nothing and tells the caller
 

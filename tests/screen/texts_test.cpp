@@ -216,7 +216,7 @@ const HelpCase help_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Screen, HelpNames, ::testing::ValuesIn(help_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Texts, MailboxNameOfABlankUserFallsBackToTheNumber) {
     realnames = 'N';

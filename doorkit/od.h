@@ -85,6 +85,7 @@ struct OdKitState {
 extern OdKitState od_kit_state;
 
 void od_control_reset();        // load values of the control block
+void od_kit_reset();            // control block and start-up state (tests)
 void od_init();
 void od_set_statusline(int setting);
 void od_clr_scr();

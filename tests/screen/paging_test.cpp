@@ -2,6 +2,7 @@
 // shows after each command, and which address is handed over.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct PagingCase {
     std::string sent;
     std::vector<int> book_after;   // numbers of the boxes left, in order
 };
+
+void PrintTo(const PagingCase& c, std::ostream* os) { *os << c.name; }
 
 class Paging : public ScreenVisit, public ::testing::WithParamInterface<PagingCase> {};
 

@@ -4,6 +4,7 @@
 // start.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,8 @@ struct HelpCase {
     const char* fidonet_line;
     const char* qwk_line;
 };
+
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
 
 class HelpNames : public ScreenVisit, public ::testing::WithParamInterface<HelpCase> {};
 

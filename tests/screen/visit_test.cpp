@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,8 @@ struct E2eCase {
     std::vector<ShownRow> book_after;
 };
 
+void PrintTo(const E2eCase& c, std::ostream* os) { *os << c.name; }
+
 class VisitPaging : public ::testing::TestWithParam<E2eCase> {};
 
 TEST_P(VisitPaging, DrawingsScriptAndBookFile) {
@@ -252,6 +255,8 @@ struct HelpConfigCase {
     std::vector<std::string> absent;
 };
 
+void PrintTo(const HelpConfigCase& c, std::ostream* os) { *os << c.name; }
+
 class VisitHelp : public ::testing::TestWithParam<HelpConfigCase> {};
 
 TEST_P(VisitHelp, OwnAddressLines) {
@@ -271,15 +276,15 @@ TEST_P(VisitHelp, OwnAddressLines) {
 
 const HelpConfigCase help_config_cases[] = {
     {"InternetNoneHidesTheInternetLines",
-     "int_add NONE\r\nfido_add 1:234/5\r\nqwk_add PELVBBS\r\nRealNames FALSE\r\n", "John Q  Public",
+     "TimeZone TZ=UTC0\r\nint_add NONE\r\nfido_add 1:234/5\r\nqwk_add PELVBBS\r\nRealNames FALSE\r\n", "John Q  Public",
      {"Your Fidonet address    : John Q  Public@1:234/5\r\n", "Your QWK NetMail address: Test Caller@PELVBBS\r\n"},
      {"Your Internet address", "Internet - Example"}},
     {"RealNamesOffSplitsTheRealName",
-     "int_add bbs.example\r\nfido_add 1:234/5\r\nqwk_add PELVBBS\r\nRealNames FALSE\r\n", "John Q  Public",
+     "TimeZone TZ=UTC0\r\nint_add bbs.example\r\nfido_add 1:234/5\r\nqwk_add PELVBBS\r\nRealNames FALSE\r\n", "John Q  Public",
      {"Your Internet address   : John.Q.Public@bbs.example\r\n",
       "Your Fidonet address    : John Q  Public@1:234/5\r\n"},
      {}},
-    {"RealNamesOnUsesTheUserName", "int_add bbs.example\r\nfido_add 1:234/5\r\nRealNames TRUE\r\n", "John Q  Public",
+    {"RealNamesOnUsesTheUserName", "TimeZone TZ=UTC0\r\nint_add bbs.example\r\nfido_add 1:234/5\r\nRealNames TRUE\r\n", "John Q  Public",
      {"Your Internet address   : Test.Caller@bbs.example\r\n", "Your Fidonet address    : Test Caller@1:234/5\r\n"},
      {"John"}},
 };
@@ -290,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Screen, VisitHelp, ::testing::ValuesIn(help_config_case
 // The add screen under the same configuration shows no Internet example.
 TEST(Visit, InternetNoneHidesTheAddScreenExample) {
     BbsTree tree(visit_options());
-    tree.write_config("int_add none\r\n");
+    tree.write_config("TimeZone TZ=UTC0\r\nint_add none\r\n");
     tree.write_door_file("PV12.ADD", book_file(two));
     RunSpec spec;
     spec.keys = "A\rQ";

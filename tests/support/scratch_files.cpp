@@ -52,7 +52,7 @@ std::vector<std::string> tree(const std::string& dir) {
     return names;
 }
 
-int run_program(const std::vector<std::string>& argv, std::string* out) {
+int run_argv(const std::vector<std::string>& argv, std::string* out) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     pid_t pid = fork();

@@ -100,6 +100,23 @@ TEST(TextOut, WritesCrLfAndLeavesNoTemporary) {
     EXPECT_FALSE(out.commit()) << "a second commit has nothing to commit";
 }
 
+TEST(TextOut, RelativeNameInTheWorkingDirectory) {
+    ScratchDir dir;
+    dir.write("pv3.add", "old");
+    char cwd[4096];
+    ASSERT_EQ(host_getcwd(cwd, sizeof cwd), 0);
+    ASSERT_EQ(host_chdir(dir.path().c_str()), 0);
+    HostTextOut out;
+    bool opened = out.open("PV3.ADD");
+    out.put("x\n");
+    bool committed = out.commit();
+    ASSERT_EQ(host_chdir(cwd), 0);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(dir.read("pv3.add"), "x\r\n");
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"pv3.add"}));
+}
+
 TEST(TextOut, LargeTextIsWhole) {
     ScratchDir dir;
     HostTextOut out;

@@ -2,6 +2,7 @@
 // shows after each command, and which address is handed over.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct PagingCase {
     std::string sent;
     std::vector<int> book_after;   // numbers of the boxes left, in order
 };
+
+void PrintTo(const PagingCase& c, std::ostream* os) { *os << c.name; }
 
 class Paging : public ScreenVisit, public ::testing::WithParamInterface<PagingCase> {};
 
@@ -101,7 +104,7 @@ const PagingCase paging_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Screen, Paging, ::testing::ValuesIn(paging_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---- picking in an empty book touches nothing and tells the caller
 

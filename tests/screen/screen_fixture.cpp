@@ -77,6 +77,7 @@ void ScreenVisit::SetUp() {
     node_num = 3;
     user_level = 10;
     timeleft = 3600;
+    starttime = static_cast<int32_t>(host_time());
     sec_warn = 120;
     sec_timeout = 180;
 

@@ -4,6 +4,7 @@
 // start.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,8 @@ struct HelpCase {
     const char* qwk_line;
 };
 
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
+
 class HelpNames : public ScreenVisit, public ::testing::WithParamInterface<HelpCase> {};
 
 TEST_P(HelpNames, OwnAddressLines) {
@@ -216,7 +219,7 @@ const HelpCase help_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Screen, HelpNames, ::testing::ValuesIn(help_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Texts, MailboxNameOfABlankUserFallsBackToTheNumber) {
     realnames = 'N';

@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <sys/types.h>
 
+struct flock;
+struct stat;
+
 // ---------------------------------------------------------------- terminal
 
 enum { HOST_NOKEY = -1, HOST_EOF = -2 };
@@ -74,6 +77,9 @@ struct HostSys {
     int (*unlink)(const char* path);
     int (*flock)(int fd, int op);
     int (*fcntl_lock)(int fd, int cmd, struct flock* fl);
+    int (*fstat)(int fd, struct stat* st);
+    int (*stat)(const char* path, struct stat* st);
+    int (*fchmod)(int fd, mode_t mode);
 };
 extern HostSys host_sys;
 extern const HostSys host_sys_real;
@@ -97,7 +103,10 @@ enum { HOST_ERR_DENIED = -2, HOST_ERR_OTHER = -1 };
 
 // Opens with a sharing mode (flock, never waiting).  Returns a handle >= 0
 // owned by the host layer, or HOST_ERR_DENIED / HOST_ERR_OTHER.  Existing
-// files are found whatever the letter case of their name.
+// files are found whatever the letter case of their name; a created file
+// keeps the name as given (its folders are found in any case).  HOST_TRUNC
+// cuts the file only once the sharing lock is held, so a refused open never
+// destroys another holder's data.  Directories are never opened.
 int host_open(const char* path, int access, HostShare share);
 int host_close(int handle);
 long host_read(int handle, void* buf, size_t n);   // bytes read, -1 error
@@ -109,25 +118,33 @@ int host_truncate(int handle, long len);           // 0 ok
 // waiting; 0 ok, -1 refused.  Test asks whether another holder has it.
 int host_lock(int handle, long off, long len);
 int host_unlock(int handle, long off, long len);
+// 1: another open file (another process, or another handle) holds a lock
+// on part of the range; 0: free or locked only through this handle; -1 error.
 int host_locked_elsewhere(int handle, long off, long len);
 
 // Finds an existing regular file whatever the letter case of the path's
 // components; wildcards * and ? allowed in the last one; names beginning
-// with '.' are hidden and never match.  Writes the real path; 1 found.
+// with '.' are hidden and never match.  Writes the real path; 1 found,
+// 0 none (also when the path does not fit in out).  out may be nullptr
+// when only existence matters.  Of several matches the first in byte order
+// of the name is taken, so the answer does not depend on directory order.
 int host_find(const char* path, char* out, size_t outsz);
 long host_file_size(const char* path);   // of host_find's match, -1 none
 int host_remove(const char* path);        // 0 ok (found case-insensitively)
-int host_is_dir(const char* path);
+int host_is_dir(const char* path);        // 1 when a directory (any case)
 
 // A name for a file to be created in a BBS directory: an existing file of
 // that name in any case is reused; otherwise the name is made lower case
-// (the folder components given in upper case are matched too).
+// (the folder components given in upper case are matched too; folders that
+// do not exist are made lower case as well).  out is "" when it does not fit.
 void host_bbs_name(const char* path, char* out, size_t outsz);
 
+// These four return 0 on success and -1 on failure (out then "").
 // Full path with "." and ".." resolved; what does not exist is appended.
+// An empty path is the current directory; a trailing '/' is kept.
 int host_fullpath(const char* path, char* out, size_t outsz);
 int host_getcwd(char* out, size_t outsz);
-int host_chdir(const char* path);
+int host_chdir(const char* path);   // the directory is found in any case
 // The executable's own real path.
 int host_self_path(const char* argv0, char* out, size_t outsz);
 
@@ -136,7 +153,9 @@ int host_self_path(const char* argv0, char* out, size_t outsz);
 // Whole-file writer for text written "in text mode": '\n' goes out as CR LF.
 // commit() flushes, syncs and renames a temporary beside the target into
 // place, so the old file stays whole until the new one is complete.
-// Without commit() (or on any failure) the target is untouched.
+// Without commit() (or on any failure) the target is untouched.  A target
+// that exists under another letter case is the file replaced, and it keeps
+// its permission bits.
 class HostTextOut {
 public:
     HostTextOut() = default;
@@ -144,6 +163,7 @@ public:
     HostTextOut(const HostTextOut&) = delete;
     HostTextOut& operator=(const HostTextOut&) = delete;
     bool open(const char* path);         // false when it cannot be created
+    const char* path() const { return path_; }   // the target, as resolved
     void put(const char* text);          // '\n' becomes CR LF
     void put_raw(const void* data, size_t n);
     bool ok() const { return fd_ >= 0 && !failed_; }
@@ -154,7 +174,7 @@ private:
     int fd_ = -1;
     bool failed_ = false;
     char path_[512] = {0};
-    char tmp_[520] = {0};
+    char tmp_[600] = {0};
     unsigned char buf_[4096];
     size_t used_ = 0;
 };
@@ -167,6 +187,8 @@ public:
     HostTextIn(const HostTextIn&) = delete;
     HostTextIn& operator=(const HostTextIn&) = delete;
     bool open(const char* path);         // case-insensitive look-up
+    // Reads from an open handle, which the reader then owns and closes.
+    bool adopt(int handle);
     int get();
     void close();
     bool is_open() const { return h_ >= 0; }
@@ -181,7 +203,9 @@ private:
 
 // Runs argv[0] with its arguments, no shell, standard output to /dev/null.
 // Result: its exit status; -1 when it cannot be started, was killed by a
-// signal, or ran longer than timeout_s seconds (it is then killed).
+// signal, or ran longer than timeout_s seconds (it is then killed and
+// reaped).  timeout_s <= 0: no limit.  Standard input is /dev/null and
+// standard error is kept.
 int host_run(const char* const argv[], int timeout_s);
 
 // ---------------------------------------------------------------- environment

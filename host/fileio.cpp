@@ -1,0 +1,73 @@
+// Descriptor ownership and EINTR-safe transfers for the file code.  Opens,
+// reads and writes are retried after EINTR and short transfers are carried
+// on; close is never retried, because the descriptor is released even when
+// close reports EINTR and a retry could close a descriptor opened meanwhile.
+#include "host/fileio.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/bounded.h"
+#include "host/host.h"
+
+namespace hostio {
+
+int Fd::reset() {
+    if (fd_ < 0) return 0;
+    int r = host_sys.close(fd_);
+    fd_ = -1;
+    return r;
+}
+
+int open_retry(const char* path, int flags, mode_t mode) {
+    int fd;
+    do {
+        fd = host_sys.open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+long read_full(int fd, void* buf, size_t n) {
+    unsigned char* p = static_cast<unsigned char*>(buf);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = host_sys.read(fd, p + done, n - done);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return done > 0 ? static_cast<long>(done) : -1;
+        }
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<long>(done);
+}
+
+long write_full(int fd, const void* buf, size_t n) {
+    const unsigned char* p = static_cast<const unsigned char*>(buf);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = host_sys.write(fd, p + done, n - done);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return done > 0 ? static_cast<long>(done) : -1;
+        }
+        if (r == 0) {  // no progress and no error: treat as a full device
+            errno = ENOSPC;
+            return done > 0 ? static_cast<long>(done) : -1;
+        }
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<long>(done);
+}
+
+bool copy_out(const std::string& s, char* out, size_t outsz) {
+    if (!out || outsz == 0) return false;
+    if (s.size() >= outsz || memchr(s.data(), '\0', s.size())) {
+        out[0] = '\0';
+        return false;
+    }
+    copy_bounded(out, outsz, s.c_str());
+    return true;
+}
+
+}  // namespace hostio

@@ -1,0 +1,72 @@
+// Internal helpers of the host layer's file code (not for door code):
+// descriptor ownership, EINTR-safe reads and writes, and the look-up of
+// existing paths whatever the letter case of their components.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+namespace hostio {
+
+// Owns one descriptor; closing goes through host_sys and is never retried
+// (after EINTR the descriptor is already gone on Linux).
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& o) noexcept : fd_(o.release()) {}
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) {
+            reset();
+            fd_ = o.release();
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() {
+        int f = fd_;
+        fd_ = -1;
+        return f;
+    }
+    int reset();   // close; the result of close(2), 0 when nothing was open
+
+private:
+    int fd_ = -1;
+};
+
+int open_retry(const char* path, int flags, mode_t mode);
+// Reads up to n bytes, continuing after EINTR and short reads until n, end
+// of file or an error; bytes read, or -1 when an error came before any.
+long read_full(int fd, void* buf, size_t n);
+// Writes all n bytes, continuing after EINTR and short writes; bytes
+// written (less than n after an error), or -1 when nothing was written.
+long write_full(int fd, const void* buf, size_t n);
+
+enum class Want { Regular, Directory, Any };
+
+// The real path of an existing entry: each component is taken as written
+// when that exists, else the first entry in byte order whose name matches
+// without regard to case.  Hidden names are refused as the last component
+// unless allow_hidden.
+bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std::string& real);
+// First regular, non-hidden file matching path, whose last component may
+// hold * and ? (matched without regard to case).
+bool find_file(const std::string& path, std::string& real);
+// The path with its folder components resolved where they exist; folders
+// that do not exist are lower-cased when lower, the last component too.
+std::string resolve_folders(const std::string& path, bool lower);
+
+bool has_wildcard(const char* name);
+bool wild_match(const char* pat, const char* name);   // case-insensitive
+std::string dir_of(const std::string& path);           // "" for a bare name
+std::string base_of(const std::string& path);
+
+// Copies s into out when it fits (with its NUL); else out = "" and false.
+bool copy_out(const std::string& s, char* out, size_t outsz);
+
+}  // namespace hostio

@@ -1,0 +1,221 @@
+// The shared opener and its handles.  Handles are small numbers into a
+// table that owns the descriptors; door code never sees a descriptor.
+//
+// Sharing modes are emulated with flock(2) on the opened descriptor, taken
+// without waiting: deny-all is an exclusive lock, deny-write a shared one,
+// deny-none none.  Record locks are open-file-description locks: a process
+// lock (F_SETLK) would vanish whenever any descriptor of the same file is
+// closed in this process, for instance by a reader of the same file.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "host/fileio.h"
+#include "host/host.h"
+
+#if defined(F_OFD_SETLK)
+#define HOST_SETLK F_OFD_SETLK
+#define HOST_GETLK F_OFD_GETLK
+#else
+// Hosts without open-file-description locks fall back to process locks.
+#define HOST_SETLK F_SETLK
+#define HOST_GETLK F_GETLK
+#endif
+
+namespace {
+
+using hostio::Fd;
+
+// Never destroyed: exit handlers may still close handles after static
+// destructors would have run; the kernel closes what is left at exit.
+std::vector<Fd>& table() {
+    static std::vector<Fd>* t = new std::vector<Fd>;
+    return *t;
+}
+
+int fd_of(int handle) {
+    std::vector<Fd>& t = table();
+    if (handle < 0 || static_cast<size_t>(handle) >= t.size() || !t[handle].valid()) {
+        errno = EBADF;
+        return -1;
+    }
+    return t[handle].get();
+}
+
+int add_handle(Fd fd) {
+    std::vector<Fd>& t = table();
+    for (size_t i = 0; i < t.size(); i++) {
+        if (!t[i].valid()) {
+            t[i] = std::move(fd);
+            return static_cast<int>(i);
+        }
+    }
+    if (t.size() >= static_cast<size_t>(INT_MAX)) return HOST_ERR_OTHER;
+    t.push_back(std::move(fd));
+    return static_cast<int>(t.size() - 1);
+}
+
+int open_flags(int access) {
+    int kind = access & (HOST_RDONLY | HOST_WRONLY | HOST_RDWR);
+    int flags;
+    if (kind == HOST_RDONLY || kind == 0)
+        flags = O_RDONLY;
+    else if (kind == HOST_WRONLY)
+        flags = O_WRONLY;
+    else if (kind == HOST_RDWR)
+        flags = O_RDWR;
+    else
+        return -1;
+    if (access & HOST_CREAT) flags |= O_CREAT;
+    if (access & HOST_APPEND) flags |= O_APPEND;
+    // HOST_TRUNC is applied after the sharing lock is held.
+    return flags | O_CLOEXEC | O_NOCTTY;
+}
+
+// 0: lock held (or none wanted); HOST_ERR_DENIED; HOST_ERR_OTHER.
+int take_share_lock(int fd, HostShare share) {
+    if (share == HOST_DENY_NONE) return 0;
+    int op = (share == HOST_DENY_ALL ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    int r;
+    do {
+        r = host_sys.flock(fd, op);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) return 0;
+    return errno == EWOULDBLOCK ? HOST_ERR_DENIED : HOST_ERR_OTHER;
+}
+
+int range_lock(int handle, long off, long len, short type, int cmd, struct flock* out) {
+    int fd = fd_of(handle);
+    if (fd < 0) return -1;
+    if (off < 0 || len <= 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off;
+    fl.l_len = len;
+    fl.l_pid = 0;  // required for open-file-description locks
+    int r;
+    do {
+        r = host_sys.fcntl_lock(fd, cmd, &fl);
+    } while (r < 0 && errno == EINTR);
+    if (out) *out = fl;
+    return r < 0 ? -1 : 0;
+}
+
+}  // namespace
+
+int host_open(const char* path, int access, HostShare share) {
+    if (!path || !*path) {
+        errno = ENOENT;
+        return HOST_ERR_OTHER;
+    }
+    int flags = open_flags(access);
+    if (flags < 0) {
+        errno = EINVAL;
+        return HOST_ERR_OTHER;
+    }
+    std::string real;
+    if (!hostio::resolve_existing(path, hostio::Want::Any, true, real)) {
+        if (!(access & HOST_CREAT)) {
+            errno = ENOENT;
+            return HOST_ERR_OTHER;
+        }
+        real = hostio::resolve_folders(path, false);
+    }
+    Fd fd(hostio::open_retry(real.c_str(), flags, 0666));
+    if (!fd.valid()) return HOST_ERR_OTHER;
+    struct stat st;
+    if (host_sys.fstat(fd.get(), &st) != 0) return HOST_ERR_OTHER;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return HOST_ERR_OTHER;
+    }
+    int lock = take_share_lock(fd.get(), share);
+    if (lock != 0) {
+        int saved = errno;
+        fd.reset();
+        errno = saved;
+        return lock;
+    }
+    if (access & HOST_TRUNC) {
+        int r;
+        do {
+            r = host_sys.ftruncate(fd.get(), 0);
+        } while (r < 0 && errno == EINTR);
+        if (r != 0) return HOST_ERR_OTHER;
+    }
+    return add_handle(std::move(fd));
+}
+
+int host_close(int handle) {
+    if (fd_of(handle) < 0) return -1;
+    return table()[handle].reset() == 0 ? 0 : -1;
+}
+
+long host_read(int handle, void* buf, size_t n) {
+    int fd = fd_of(handle);
+    if (fd < 0) return -1;
+    if (n == 0) return 0;
+    return hostio::read_full(fd, buf, n);
+}
+
+long host_write(int handle, const void* buf, size_t n) {
+    int fd = fd_of(handle);
+    if (fd < 0) return -1;
+    if (n == 0) return 0;
+    return hostio::write_full(fd, buf, n);
+}
+
+long host_seek(int handle, long off, int whence) {
+    int fd = fd_of(handle);
+    if (fd < 0) return -1;
+    off_t r = host_sys.lseek(fd, static_cast<off_t>(off), whence);
+    return r < 0 ? -1 : static_cast<long>(r);
+}
+
+long host_length(int handle) {
+    int fd = fd_of(handle);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (host_sys.fstat(fd, &st) != 0) return -1;
+    return static_cast<long>(st.st_size);
+}
+
+int host_truncate(int handle, long len) {
+    int fd = fd_of(handle);
+    if (fd < 0) return -1;
+    if (len < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    int r;
+    do {
+        r = host_sys.ftruncate(fd, static_cast<off_t>(len));
+    } while (r < 0 && errno == EINTR);
+    return r == 0 ? 0 : -1;
+}
+
+int host_lock(int handle, long off, long len) {
+    return range_lock(handle, off, len, F_WRLCK, HOST_SETLK, nullptr);
+}
+
+int host_unlock(int handle, long off, long len) {
+    return range_lock(handle, off, len, F_UNLCK, HOST_SETLK, nullptr);
+}
+
+int host_locked_elsewhere(int handle, long off, long len) {
+    struct flock fl;
+    // Asking for a write lock reports read and write locks alike; locks
+    // held through this same handle never conflict with it.
+    if (range_lock(handle, off, len, F_WRLCK, HOST_GETLK, &fl) != 0) return -1;
+    return fl.l_type == F_UNLCK ? 0 : 1;
+}

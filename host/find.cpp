@@ -1,0 +1,54 @@
+// Existence, size and removal of files found whatever their letter case,
+// and the names the door gives files it creates in the BBS's directories.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "common/bounded.h"
+#include "host/fileio.h"
+#include "host/host.h"
+
+int host_find(const char* path, char* out, size_t outsz) {
+    if (out && outsz) out[0] = '\0';
+    if (!path || !*path) return 0;
+    std::string real;
+    if (!hostio::find_file(path, real)) return 0;
+    if (!out) return 1;
+    return hostio::copy_out(real, out, outsz) ? 1 : 0;
+}
+
+long host_file_size(const char* path) {
+    if (!path || !*path) return -1;
+    std::string real;
+    if (!hostio::find_file(path, real)) return -1;
+    struct stat st;
+    if (host_sys.stat(real.c_str(), &st) != 0) return -1;
+    return static_cast<long>(st.st_size);
+}
+
+int host_remove(const char* path) {
+    if (!path || !*path) return -1;
+    std::string real;
+    if (!hostio::resolve_existing(path, hostio::Want::Regular, true, real)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return host_sys.unlink(real.c_str()) == 0 ? 0 : -1;
+}
+
+int host_is_dir(const char* path) {
+    if (!path || !*path) return 0;
+    std::string real;
+    return hostio::resolve_existing(path, hostio::Want::Directory, true, real) ? 1 : 0;
+}
+
+void host_bbs_name(const char* path, char* out, size_t outsz) {
+    if (!out || outsz == 0) return;
+    out[0] = '\0';
+    if (!path || !*path) return;
+    std::string real;
+    if (!hostio::resolve_existing(path, hostio::Want::Regular, true, real))
+        real = hostio::resolve_folders(path, true);
+    hostio::copy_out(real, out, outsz);
+}

@@ -1,0 +1,188 @@
+// Whole text files: the writer builds the new file in a hidden temporary
+// beside the target and renames it into place only once every byte is
+// written and synced, so a full disk or a crash never leaves a half file
+// where the old one was.  The reader is a plain buffered byte source.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/bounded.h"
+#include "host/fileio.h"
+#include "host/host.h"
+
+namespace {
+
+unsigned temp_counter = 0;
+
+// Makes sure a directory entry (the rename) reaches the disk; a failure
+// here leaves the new file in place, so it is not reported.
+void sync_dir(const std::string& dir) {
+    hostio::Fd d(hostio::open_retry(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (d.valid()) host_sys.fsync(d.get());
+}
+
+}  // namespace
+
+HostTextOut::~HostTextOut() { discard(); }
+
+bool HostTextOut::open(const char* path) {
+    discard();
+    if (!path || !*path) return false;
+    std::string real;
+    struct stat st;
+    bool existed = hostio::resolve_existing(path, hostio::Want::Regular, true, real) &&
+                   host_sys.stat(real.c_str(), &st) == 0;
+    if (!existed) {
+        std::string any;
+        if (hostio::resolve_existing(path, hostio::Want::Any, true, any)) return false;  // a directory
+        real = hostio::resolve_folders(path, false);
+    }
+    if (!hostio::copy_out(real, path_, sizeof path_)) return false;
+
+    std::string dir = hostio::dir_of(real);
+    // Keep the temporary's name within NAME_MAX whatever the target's.
+    std::string base = hostio::base_of(real).substr(0, 200);
+    for (int attempt = 0; attempt < 100; attempt++) {
+        char suffix[48];
+        format_bounded(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(getpid()), temp_counter++);
+        std::string tmp = (dir.empty() ? "" : (dir == "/" ? dir : dir + "/")) + "." + base + suffix;
+        if (!hostio::copy_out(tmp, tmp_, sizeof tmp_)) break;
+        int fd = hostio::open_retry(tmp_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0) {
+            tmp_[0] = '\0';
+            if (errno == EEXIST) continue;
+            break;
+        }
+        fd_ = fd;
+        failed_ = false;
+        used_ = 0;
+        // The replacement keeps the old file's permissions: a private file
+        // must not become readable by others on rewrite.
+        if (existed && host_sys.fchmod(fd_, st.st_mode & 07777) != 0) {
+            discard();
+            return false;
+        }
+        return true;
+    }
+    path_[0] = '\0';
+    return false;
+}
+
+bool HostTextOut::flush() {
+    if (fd_ < 0 || failed_) return false;
+    if (used_ == 0) return true;
+    size_t want = used_;
+    used_ = 0;
+    long n = hostio::write_full(fd_, buf_, want);
+    if (n < 0 || static_cast<size_t>(n) != want) failed_ = true;
+    return !failed_;
+}
+
+void HostTextOut::put_raw(const void* data, size_t n) {
+    if (!ok()) return;
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    while (n > 0 && !failed_) {
+        if (used_ == sizeof buf_ && !flush()) return;
+        size_t room = sizeof buf_ - used_;
+        size_t take = n < room ? n : room;
+        for (size_t i = 0; i < take; i++) buf_[used_ + i] = p[i];
+        used_ += take;
+        p += take;
+        n -= take;
+    }
+}
+
+void HostTextOut::put(const char* text) {
+    if (!text || !ok()) return;
+    const char* start = text;
+    for (const char* s = text; *s; s++) {
+        if (*s == '\n') {
+            put_raw(start, static_cast<size_t>(s - start));
+            put_raw("\r\n", 2);
+            start = s + 1;
+        }
+    }
+    put_raw(start, strlen(start));
+}
+
+bool HostTextOut::commit() {
+    if (fd_ < 0) return false;
+    if (!flush()) {
+        discard();
+        return false;
+    }
+    int r;
+    do {
+        r = host_sys.fsync(fd_);
+    } while (r < 0 && errno == EINTR);
+    if (r != 0) {
+        discard();
+        return false;
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (host_sys.close(fd) != 0 || host_sys.rename(tmp_, path_) != 0) {
+        host_sys.unlink(tmp_);
+        tmp_[0] = '\0';
+        return false;
+    }
+    tmp_[0] = '\0';
+    sync_dir(hostio::dir_of(path_));
+    return true;
+}
+
+void HostTextOut::discard() {
+    if (fd_ >= 0) {
+        host_sys.close(fd_);
+        fd_ = -1;
+    }
+    if (tmp_[0]) {
+        host_sys.unlink(tmp_);
+        tmp_[0] = '\0';
+    }
+    used_ = 0;
+    failed_ = false;
+}
+
+HostTextIn::~HostTextIn() { close(); }
+
+bool HostTextIn::open(const char* path) {
+    close();
+    int h = host_open(path, HOST_RDONLY, HOST_DENY_NONE);
+    if (h < 0) return false;
+    h_ = h;
+    return true;
+}
+
+bool HostTextIn::adopt(int handle) {
+    close();
+    if (host_length(handle) < 0) return false;
+    h_ = handle;
+    return true;
+}
+
+int HostTextIn::get() {
+    if (h_ < 0 || end_) return -1;
+    if (pos_ == len_) {
+        long n = host_read(h_, buf_, sizeof buf_);
+        if (n <= 0) {
+            end_ = true;
+            return -1;
+        }
+        pos_ = 0;
+        len_ = static_cast<size_t>(n);
+    }
+    return buf_[pos_++];
+}
+
+void HostTextIn::close() {
+    if (h_ >= 0) host_close(h_);
+    h_ = -1;
+    pos_ = len_ = 0;
+    end_ = false;
+}

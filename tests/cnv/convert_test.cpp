@@ -1,6 +1,7 @@
 // The built converter run in a temporary door directory.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -109,13 +110,16 @@ TEST(CnvProgram, OldFilesAreFoundInAnyLetterCase) {
     CnvDir dir;
     dir.write("user3.add", "Cy Three\nc@three\n");
     dir.write("User5.Add", "Di Five\nd@five\n");
+    dir.write("pv5.add", "Di Five\r\nold@five\r\nNone\r\n");
     CnvRun run = run_cnv(dir, {"5"});
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.out, "..." + ok_line(3) + "." + ok_line(5) + kCnvClosing);
-    // New books carry their name exactly as the door looks for it first.
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"PV3.ADD", "PV5.ADD",
-                                                     "User5.Add", "user3.add"}));
+    // A new book gets its name exactly; an existing one in another letter
+    // case is replaced under its own name, so no second book appears.
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"PV3.ADD", "User5.Add",
+                                                     "pv5.add", "user3.add"}));
     EXPECT_EQ(dir.read("PV3.ADD"), "Cy Three\r\nc@three\r\nNone\r\n");
+    EXPECT_EQ(dir.read("pv5.add"), "Di Five\r\nd@five\r\nNone\r\n");
 }
 
 // One old file per user number, converted in one run.
@@ -191,6 +195,18 @@ TEST(CnvProgram, FailedWriteKeepsTheOldBookAndGoesOn) {
     // No half-written file is left beside the books.
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"PV2.ADD", "PV3.ADD",
                                                      "USER2.ADD", "USER3.ADD"}));
+}
+
+TEST(CnvProgram, BookThatCannotBeCreatedIsReported) {
+    CnvDir dir;
+    dir.write("USER0.ADD", "Ann\r\na@b\r\n");
+    dir.write("USER1.ADD", "Bob\r\nc@d\r\n");
+    std::filesystem::create_directory(dir.path() + "/PV0.ADD");
+    CnvRun run = run_cnv(dir, {"1"});
+    EXPECT_EQ(run.out, failed_line(0) + ok_line(1) + kCnvClosing);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/PV0.ADD"));
+    EXPECT_EQ(dir.read("PV1.ADD"), "Bob\r\nc@d\r\nNone\r\n");
 }
 
 }  // namespace

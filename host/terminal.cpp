@@ -3,8 +3,9 @@
 // poll(2) for at most the time asked, the clock, raw mode and the signals.
 //
 // Raw mode (when standard input is a terminal) clears ECHO, ICANON, ISIG,
-// IEXTEN, ICRNL, INLCR, IXON and OPOST-free output is left alone (the door
-// writes CR LF itself); the saved settings are restored at every exit.
+// IEXTEN and the input translations (ICRNL, INLCR, IGNCR, IXON); output
+// processing is left as it was.  The saved settings are restored at every
+// exit.
 #include "host/host.h"
 
 #include <cerrno>

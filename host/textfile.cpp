@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -37,7 +38,14 @@ bool HostTextOut::open(const char* path) {
     struct stat st;
     bool existed = hostio::resolve_existing(path, hostio::Want::Regular, true, real) &&
                    host_sys.stat(real.c_str(), &st) == 0;
-    if (!existed) {
+    if (existed) {
+        // A target reached through a symbolic link is rewritten where it
+        // really is, and the link stays.
+        if (char* rp = realpath(real.c_str(), nullptr)) {
+            real = rp;
+            free(rp);
+        }
+    } else {
         std::string any;
         if (hostio::resolve_existing(path, hostio::Want::Any, true, any)) return false;  // a directory
         real = hostio::resolve_folders(path, false);

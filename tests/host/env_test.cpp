@@ -1,0 +1,66 @@
+// The environment and local time under a time-zone setting.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "host/host.h"
+
+namespace {
+
+// Puts TZ back as it was, so other tests see the usual local time.
+struct TzGuard {
+    TzGuard() {
+        const char* tz = getenv("TZ");
+        had = tz != nullptr;
+        if (had) saved = tz;
+    }
+    ~TzGuard() {
+        if (had)
+            setenv("TZ", saved.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    bool had;
+    std::string saved;
+};
+
+TEST(Env, PutenvTakesOnlyNameEqualsValue) {
+    const struct {
+        const char* text;
+        int want;
+    } cases[] = {
+        {"", -1},
+        {"NOEQUALS", -1},
+        {"=value", -1},
+        {"PELV_HOST_T1=one", 0},
+        {"PELV_HOST_T2=", 0},
+        {"PELV_HOST_T3=a=b", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(host_putenv(c.text), c.want) << c.text;
+    EXPECT_EQ(host_putenv(nullptr), -1);
+    EXPECT_STREQ(host_getenv("PELV_HOST_T1"), "one");
+    EXPECT_STREQ(host_getenv("PELV_HOST_T2"), "");
+    EXPECT_STREQ(host_getenv("PELV_HOST_T3"), "a=b");
+    EXPECT_EQ(host_putenv("PELV_HOST_T1=two"), 0);
+    EXPECT_STREQ(host_getenv("PELV_HOST_T1"), "two");
+    EXPECT_EQ(host_getenv("PELV_HOST_UNSET_NAME"), nullptr);
+    EXPECT_EQ(host_getenv(""), nullptr);
+}
+
+TEST(Env, TimeZoneTakesEffectAtOnce) {
+    TzGuard guard;
+    char out[64];
+    const long t = 86400L * 365 + 3600 * 12 + 60 * 34;   // 1971-01-01 12:34 UTC
+    ASSERT_EQ(host_putenv("TZ=UTC0"), 0);
+    EXPECT_EQ(host_strftime(out, sizeof out, "%Y-%m-%d %H:%M", t), 16u);
+    EXPECT_STREQ(out, "1971-01-01 12:34");
+    ASSERT_EQ(host_putenv("TZ=EST5"), 0);
+    host_strftime(out, sizeof out, "%H:%M %Z", t);
+    EXPECT_STREQ(out, "07:34 EST");
+    EXPECT_EQ(host_strftime(out, 4, "%Y-%m-%d", t), 0u) << "too small: nothing, not a part";
+    EXPECT_STREQ(out, "");
+}
+
+}  // namespace

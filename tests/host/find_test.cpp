@@ -1,0 +1,193 @@
+// Case-insensitive look-up, wildcards, names for new BBS files, full paths
+// and the working directory.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+#include "tests/host/host_fixture.h"
+
+using hosttest::ScratchDir;
+
+namespace {
+
+// A BBS tree as a DOS installation and a POSIX one mix it.
+struct Tree {
+    ScratchDir d;
+    Tree() {
+        d.mkdir("user");
+        d.write("user/name.dat", "12345");
+        d.mkdir("MSGS");
+        d.write("MSGS/0007.MSG", "mail");
+        d.mkdir("exec");
+        d.write("exec/PELV1.SRC", "old source");
+        d.write("a.txt", "a");
+        d.write("b.TXT", "bb");
+        d.write("readme", "r");
+        d.write(".hidden", "h");
+        d.write("Mix.dat", "upper");
+        d.write("mix.dat", "lower");
+        d.mkdir("sub.dat");
+        d.mkdir(".config");
+        d.write(".config/opts.cfg", "o");
+    }
+    std::string operator/(const std::string& rel) const { return d / rel; }
+};
+
+struct FindCase {
+    const char* pattern;
+    const char* found;   // relative to the tree, nullptr: none
+};
+
+const FindCase kFind[] = {
+    {"USER/NAME.DAT", "user/name.dat"},
+    {"user/name.dat", "user/name.dat"},
+    {"msgs/0007.msg", "MSGS/0007.MSG"},
+    {"Msgs/0007.Msg", "MSGS/0007.MSG"},
+    {"USER/*.DAT", "user/name.dat"},
+    {"user/n?me.*", "user/name.dat"},
+    {"*.txt", "a.txt"},
+    {"?.TXT", "a.txt"},
+    {"b*", "b.TXT"},
+    {"*", "Mix.dat"},            // first in byte order; hidden files and folders never
+    {"README.*", "readme"},      // NAME.* also finds NAME without an extension
+    {"mix.dat", "mix.dat"},      // the exact name wins
+    {"MIX.DAT", "Mix.dat"},      // else the first case variant in byte order
+    {".config/OPTS.CFG", ".config/opts.cfg"},   // hidden folders may be named
+    {".hidden", nullptr},
+    {".*", nullptr},
+    {"sub.dat", nullptr},        // a directory is not a file
+    {"sub.*", nullptr},
+    {"USER", nullptr},
+    {"user/missing.dat", nullptr},
+    {"nouser/name.dat", nullptr},
+    {"user/name.dat/x", nullptr},
+    {"*.none", nullptr},
+};
+
+TEST(Find, CaseInsensitiveWildcardsAndHiddenFiles) {
+    Tree t;
+    for (const FindCase& c : kFind) {
+        char out[PATH_MAX];
+        int r = host_find((t / c.pattern).c_str(), out, sizeof out);
+        if (c.found) {
+            EXPECT_EQ(r, 1) << c.pattern;
+            EXPECT_EQ(std::string(out), t / c.found) << c.pattern;
+        } else {
+            EXPECT_EQ(r, 0) << c.pattern << " found " << out;
+        }
+    }
+}
+
+TEST(Find, RelativePathsSizesRemovalAndSmallBuffers) {
+    Tree t;
+    char cwd[PATH_MAX];
+    ASSERT_EQ(host_getcwd(cwd, sizeof cwd), 0);
+    ASSERT_EQ(host_chdir(t.d.path().c_str()), 0);
+    char out[64];
+    EXPECT_EQ(host_find("USER/NAME.DAT", out, sizeof out), 1);
+    EXPECT_STREQ(out, "user/name.dat");
+    EXPECT_EQ(host_find("./B.txt", out, sizeof out), 1);
+    EXPECT_STREQ(out, "./b.TXT");
+    EXPECT_EQ(host_find("user/name.dat", out, 5), 0) << "a path that does not fit is not reported";
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(host_find("user/name.dat", nullptr, 0), 1);
+    EXPECT_EQ(host_find("", out, sizeof out), 0);
+
+    EXPECT_EQ(host_file_size("USER/NAME.DAT"), 5);
+    EXPECT_EQ(host_file_size("*.TXT"), 1);
+    EXPECT_EQ(host_file_size("sub.dat"), -1);
+    EXPECT_EQ(host_file_size("none"), -1);
+
+    EXPECT_EQ(host_is_dir("EXEC"), 1);
+    EXPECT_EQ(host_is_dir("exec/"), 1);
+    EXPECT_EQ(host_is_dir("a.txt"), 0);
+    EXPECT_EQ(host_is_dir("nothing"), 0);
+
+    EXPECT_EQ(host_remove("MSGS/0007.msg"), 0);
+    EXPECT_FALSE(t.d.exists("MSGS/0007.MSG"));
+    EXPECT_EQ(host_remove("MSGS/0007.msg"), -1);
+    EXPECT_EQ(host_remove("sub.dat"), -1);
+    EXPECT_TRUE(t.d.exists("sub.dat"));
+    ASSERT_EQ(host_chdir(cwd), 0);
+}
+
+TEST(BbsName, ReusesAnyCaseElseLowerCase) {
+    Tree t;
+    const struct {
+        const char* given;
+        const char* want;
+    } cases[] = {
+        {"USER/NAME.DAT", "user/name.dat"},
+        {"EXEC/pelv1.src", "exec/PELV1.SRC"},
+        {"EXEC/PELV3.SRC", "exec/pelv3.src"},
+        {"MSGS/N003.MSG", "MSGS/n003.msg"},
+        {"msgs/N003.MSG", "MSGS/n003.msg"},
+        {"NEWDIR/SUB/FILE.TXT", "newdir/sub/file.txt"},
+        {"Plain.Txt", "plain.txt"},
+    };
+    for (const auto& c : cases) {
+        char out[PATH_MAX];
+        host_bbs_name((t / c.given).c_str(), out, sizeof out);
+        EXPECT_EQ(std::string(out), t / c.want) << c.given;
+    }
+    char small[8];
+    host_bbs_name((t / "EXEC/PELV3.SRC").c_str(), small, sizeof small);
+    EXPECT_STREQ(small, "");
+}
+
+TEST(FullPath, ResolvesDotsAndKeepsAMissingTail) {
+    ScratchDir d;
+    d.mkdir("ctrl");
+    d.mkdir("node1");
+    symlink((d / "node1").c_str(), (d / "link").c_str());
+    const std::string r = d.path();
+    const struct {
+        std::string in;
+        std::string want;
+    } cases[] = {
+        {r + "/node1/../ctrl/", r + "/ctrl/"},
+        {r + "/node1/./../EXEC/", r + "/EXEC/"},
+        {r + "/missing/deeper/../x", r + "/missing/x"},
+        {r + "/missing/../ctrl", r + "/ctrl"},
+        {r + "//ctrl///", r + "/ctrl/"},
+        {r + "/link/../ctrl", r + "/ctrl"},
+        {r + "/link/", r + "/node1/"},
+        {"/..", "/"},
+        {"/", "/"},
+    };
+    for (const auto& c : cases) {
+        char out[PATH_MAX];
+        EXPECT_EQ(host_fullpath(c.in.c_str(), out, sizeof out), 0) << c.in;
+        EXPECT_EQ(std::string(out), c.want) << c.in;
+    }
+
+    char cwd[PATH_MAX], out[PATH_MAX];
+    ASSERT_EQ(host_getcwd(cwd, sizeof cwd), 0);
+    ASSERT_EQ(host_chdir((r + "/NODE1").c_str()), 0) << "a directory is found in any case";
+    EXPECT_EQ(host_fullpath("", out, sizeof out), 0);
+    EXPECT_EQ(std::string(out), r + "/node1");
+    EXPECT_EQ(host_fullpath("../ctrl/", out, sizeof out), 0);
+    EXPECT_EQ(std::string(out), r + "/ctrl/");
+    EXPECT_EQ(host_fullpath(".", out, sizeof out), 0);
+    EXPECT_EQ(std::string(out), r + "/node1");
+    ASSERT_EQ(host_chdir(cwd), 0);
+
+    char small[4];
+    EXPECT_EQ(host_fullpath((r + "/ctrl").c_str(), small, sizeof small), -1);
+    EXPECT_STREQ(small, "");
+    EXPECT_EQ(host_getcwd(small, sizeof small), -1);
+    EXPECT_EQ(host_chdir((r + "/none").c_str()), -1);
+}
+
+TEST(SelfPath, IsTheRealExecutable) {
+    char out[PATH_MAX];
+    ASSERT_EQ(host_self_path("ignored", out, sizeof out), 0);
+    char* real = realpath("/proc/self/exe", nullptr);
+    ASSERT_NE(real, nullptr);
+    EXPECT_STREQ(out, real);
+    free(real);
+    EXPECT_EQ(out[0], '/');
+}
+
+}  // namespace

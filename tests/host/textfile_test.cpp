@@ -1,0 +1,338 @@
+// The whole-file writer and the buffered reader, with faults injected
+// through the system-call table.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tests/host/host_fixture.h"
+
+using hosttest::ScratchDir;
+using hosttest::SysGuard;
+
+namespace {
+
+// One injected fault: the nth call (1-based) of one kind fails with err.
+enum class Call { Write, Fsync, Rename, Close, Open };
+struct Fault {
+    Call call;
+    int nth;
+    int err;
+};
+Fault g_fault;
+int g_calls;
+
+bool hit(Call c) { return g_fault.call == c && ++g_calls == g_fault.nth; }
+
+ssize_t bad_write(int fd, const void* b, size_t n) {
+    if (hit(Call::Write)) {
+        errno = g_fault.err;
+        return -1;
+    }
+    return host_sys_real.write(fd, b, n);
+}
+int bad_fsync(int fd) {
+    if (hit(Call::Fsync)) {
+        errno = g_fault.err;
+        return -1;
+    }
+    return host_sys_real.fsync(fd);
+}
+int bad_rename(const char* a, const char* b) {
+    if (hit(Call::Rename)) {
+        errno = g_fault.err;
+        return -1;
+    }
+    return host_sys_real.rename(a, b);
+}
+int bad_close(int fd) {
+    if (hit(Call::Close)) {
+        host_sys_real.close(fd);  // the descriptor is gone either way
+        errno = g_fault.err;
+        return -1;
+    }
+    return host_sys_real.close(fd);
+}
+int bad_open(const char* p, int f, mode_t m) {
+    if (hit(Call::Open)) {
+        errno = g_fault.err;
+        return -1;
+    }
+    return host_sys_real.open(p, f, m);
+}
+
+void install(const Fault& f) {
+    g_fault = f;
+    g_calls = 0;
+    host_sys.write = bad_write;
+    host_sys.fsync = bad_fsync;
+    host_sys.rename = bad_rename;
+    host_sys.close = bad_close;
+    host_sys.open = bad_open;
+}
+
+// Enough text for several buffer flushes.
+std::string big_text() {
+    std::string s;
+    for (int i = 0; i < 2000; i++) s += "line " + std::to_string(i) + " of the new book\n";
+    return s;
+}
+
+std::string crlf(const std::string& s) {
+    std::string o;
+    for (char c : s) {
+        if (c == '\n') o += '\r';
+        o += c;
+    }
+    return o;
+}
+
+TEST(TextOut, WritesCrLfAndLeavesNoTemporary) {
+    ScratchDir dir;
+    HostTextOut out;
+    ASSERT_TRUE(out.open((dir / "PV12.ADD").c_str()));
+    out.put("alice@example.org\nnote\n");
+    out.put_raw("raw\n", 4);
+    out.put("tail");
+    EXPECT_TRUE(out.commit());
+    EXPECT_EQ(dir.read("PV12.ADD"), "alice@example.org\r\nnote\r\nraw\ntail");
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"PV12.ADD"}));
+    EXPECT_FALSE(out.commit()) << "a second commit has nothing to commit";
+}
+
+TEST(TextOut, RelativeNameInTheWorkingDirectory) {
+    ScratchDir dir;
+    dir.write("pv3.add", "old");
+    char cwd[4096];
+    ASSERT_EQ(host_getcwd(cwd, sizeof cwd), 0);
+    ASSERT_EQ(host_chdir(dir.path().c_str()), 0);
+    HostTextOut out;
+    bool opened = out.open("PV3.ADD");
+    out.put("x\n");
+    bool committed = out.commit();
+    ASSERT_EQ(host_chdir(cwd), 0);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(dir.read("pv3.add"), "x\r\n");
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"pv3.add"}));
+}
+
+TEST(TextOut, LargeTextIsWhole) {
+    ScratchDir dir;
+    HostTextOut out;
+    ASSERT_TRUE(out.open((dir / "big.txt").c_str()));
+    std::string t = big_text();
+    out.put(t.c_str());
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ(dir.read("big.txt"), crlf(t));
+}
+
+TEST(TextOut, ReplacesTheFileFoundInAnotherCaseAndKeepsItsMode) {
+    ScratchDir dir;
+    dir.mkdir("EXEC");
+    dir.write("EXEC/PELV3.SRC", "old");
+    chmod((dir / "EXEC/PELV3.SRC").c_str(), 0640);
+    HostTextOut out;
+    ASSERT_TRUE(out.open((dir / "exec/pelv3.src").c_str()));
+    EXPECT_EQ(std::string(out.path()), dir / "EXEC/PELV3.SRC");
+    out.put("new\n");
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ(dir.names("EXEC"), (std::set<std::string>{"PELV3.SRC"}));
+    EXPECT_EQ(dir.read("EXEC/PELV3.SRC"), "new\r\n");
+    struct stat st;
+    ASSERT_EQ(stat((dir / "EXEC/PELV3.SRC").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(TextOut, RewritesTheFileBehindASymbolicLink) {
+    ScratchDir dir;
+    dir.mkdir("real");
+    dir.write("real/PELVANE.CFG", "old");
+    ASSERT_EQ(symlink((dir / "real/PELVANE.CFG").c_str(), (dir / "PELVANE.CFG").c_str()), 0);
+    HostTextOut out;
+    ASSERT_TRUE(out.open((dir / "PELVANE.CFG").c_str()));
+    out.put("new\n");
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ(dir.read("real/PELVANE.CFG"), "new\r\n");
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "PELVANE.CFG").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(dir.names("real"), (std::set<std::string>{"PELVANE.CFG"}));
+}
+
+TEST(TextOut, WithoutCommitNothingChanges) {
+    ScratchDir dir;
+    dir.write("book.add", "old book");
+    {
+        HostTextOut out;
+        ASSERT_TRUE(out.open((dir / "book.add").c_str()));
+        out.put("half a new book");
+    }
+    EXPECT_EQ(dir.read("book.add"), "old book");
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"book.add"}));
+
+    HostTextOut out;
+    ASSERT_TRUE(out.open((dir / "new.add").c_str()));
+    out.put("x");
+    out.discard();
+    EXPECT_FALSE(out.commit());
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"book.add"}));
+}
+
+TEST(TextOut, CannotOpenWhereNothingCanBeCreated) {
+    ScratchDir dir;
+    dir.mkdir("adir");
+    HostTextOut out;
+    EXPECT_FALSE(out.open((dir / "missing/x.txt").c_str()));
+    EXPECT_FALSE(out.open((dir / "adir").c_str()));
+    EXPECT_FALSE(out.ok());
+    EXPECT_FALSE(out.commit());
+}
+
+struct FaultCase {
+    const char* name;
+    Fault fault;
+};
+
+const FaultCase kFaults[] = {
+    {"first_write_enospc", {Call::Write, 1, ENOSPC}},
+    {"third_write_enospc", {Call::Write, 3, ENOSPC}},
+    {"second_write_efbig", {Call::Write, 2, EFBIG}},
+    {"last_write_eio", {Call::Write, 9, EIO}},
+    {"fsync_eio", {Call::Fsync, 1, EIO}},
+    {"close_eio", {Call::Close, 1, EIO}},
+    {"rename_eacces", {Call::Rename, 1, EACCES}},
+};
+
+class TextOutFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(TextOutFaults, OldFileStaysByteIdentical) {
+    ScratchDir dir;
+    const std::string old = "old line 1\r\nold line 2\r\n\x1a";
+    dir.write("PV7.ADD", old);
+    SysGuard guard;
+    HostTextOut out;
+    ASSERT_TRUE(out.open((dir / "PV7.ADD").c_str()));
+    install(GetParam().fault);
+    std::string t = big_text();  // about nine buffers
+    out.put(t.c_str());
+    EXPECT_FALSE(out.commit());
+    host_sys = guard.saved;
+    EXPECT_EQ(g_calls, GetParam().fault.nth) << "the fault was not reached";
+    EXPECT_EQ(dir.read("PV7.ADD"), old);
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"PV7.ADD"})) << "the temporary must be removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, TextOutFaults, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+
+TEST(TextOut, FailedCreateOfTemporaryIsReported) {
+    ScratchDir dir;
+    dir.write("a.cfg", "keep");
+    SysGuard guard;
+    install({Call::Open, 1, ENOSPC});
+    HostTextOut out;
+    EXPECT_FALSE(out.open((dir / "a.cfg").c_str()));
+    out.put("x");
+    EXPECT_FALSE(out.commit());
+    host_sys = guard.saved;
+    EXPECT_EQ(dir.read("a.cfg"), "keep");
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"a.cfg"}));
+}
+
+// Interrupted and short transfers: every call alternates between EINTR,
+// a transfer of at most 7 bytes, and a normal call.
+int g_turn;
+ssize_t choppy_write(int fd, const void* b, size_t n) {
+    switch (g_turn++ % 3) {
+    case 0: errno = EINTR; return -1;
+    case 1: return host_sys_real.write(fd, b, n < 7 ? n : 7);
+    default: return host_sys_real.write(fd, b, n);
+    }
+}
+ssize_t choppy_read(int fd, void* b, size_t n) {
+    switch (g_turn++ % 3) {
+    case 0: errno = EINTR; return -1;
+    case 1: return host_sys_real.read(fd, b, n < 7 ? n : 7);
+    default: return host_sys_real.read(fd, b, n);
+    }
+}
+int eintr_once_open(const char* p, int f, mode_t m) {
+    if (g_turn++ == 0) {
+        errno = EINTR;
+        return -1;
+    }
+    return host_sys_real.open(p, f, m);
+}
+
+TEST(InterruptedCalls, WritesAreCarriedOnToTheEnd) {
+    ScratchDir dir;
+    SysGuard guard;
+    g_turn = 0;
+    host_sys.write = choppy_write;
+    HostTextOut out;
+    ASSERT_TRUE(out.open((dir / "t.txt").c_str()));
+    std::string t = big_text();
+    out.put(t.c_str());
+    ASSERT_TRUE(out.commit());
+    host_sys = guard.saved;
+    EXPECT_EQ(dir.read("t.txt"), crlf(t));
+
+    g_turn = 0;
+    host_sys.write = choppy_write;
+    host_sys.open = eintr_once_open;
+    int h = host_open((dir / "u.txt").c_str(), HOST_WRONLY | HOST_CREAT, HOST_DENY_ALL);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(host_write(h, "0123456789abcdef", 16), 16);
+    host_close(h);
+    host_sys = guard.saved;
+    EXPECT_EQ(dir.read("u.txt"), "0123456789abcdef");
+}
+
+TEST(InterruptedCalls, ReadsAreCarriedOnToTheEnd) {
+    ScratchDir dir;
+    std::string t = crlf(big_text());
+    dir.write("in.txt", t);
+    SysGuard guard;
+    g_turn = 0;
+    host_sys.read = choppy_read;
+    HostTextIn in;
+    ASSERT_TRUE(in.open((dir / "IN.TXT").c_str()));
+    std::string got;
+    for (int c; (c = in.get()) >= 0;) got += static_cast<char>(c);
+    EXPECT_EQ(got, t);
+    EXPECT_EQ(in.get(), -1);
+
+    int h = host_open((dir / "in.txt").c_str(), HOST_RDONLY, HOST_DENY_WRITE);
+    ASSERT_GE(h, 0);
+    char buf[20];
+    EXPECT_EQ(host_read(h, buf, sizeof buf), 20);
+    EXPECT_EQ(std::string(buf, 20), t.substr(0, 20));
+    host_close(h);
+}
+
+TEST(TextIn, ReadsBytesAndAdoptsHandles) {
+    ScratchDir dir;
+    dir.write("drop.dat", std::string("A\r\n\0\xff", 5));
+    HostTextIn in;
+    EXPECT_FALSE(in.open((dir / "none.dat").c_str()));
+    EXPECT_FALSE(in.is_open());
+    EXPECT_EQ(in.get(), -1);
+    ASSERT_TRUE(in.open((dir / "DROP.DAT").c_str()));
+    const int want[] = {'A', '\r', '\n', 0, 0xff, -1};
+    for (int w : want) EXPECT_EQ(in.get(), w);
+    in.close();
+
+    int h = host_open((dir / "drop.dat").c_str(), HOST_RDONLY, HOST_DENY_WRITE);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(host_seek(h, 3, SEEK_SET), 3);
+    ASSERT_TRUE(in.adopt(h));
+    EXPECT_EQ(in.get(), 0);
+    EXPECT_EQ(in.get(), 0xff);
+    EXPECT_EQ(in.get(), -1);
+    in.close();
+    EXPECT_EQ(host_close(h), -1) << "the reader closed the handle it owned";
+    EXPECT_FALSE(in.adopt(h));
+}
+
+}  // namespace

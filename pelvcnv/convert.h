@@ -36,7 +36,8 @@ struct CnvState {
     CnvEntry* head;                   // entries of the current user number
     char name[CNV_NAME_LEN + 1];      // owner's name line
     void (*out)(const char* text);    // progress text (stdout by default)
-    CnvEntry* (*alloc)();             // one entry, nullptr when out of memory
+    CnvEntry* (*alloc)();             // one entry from new, nullptr when out
+                                      // of memory (released with delete)
 };
 extern CnvState cnv;
 

@@ -34,6 +34,15 @@ uint16_t bstrlen(const char* text);
 void ctrl_a(char code);
 void attr(int atr);
 void cls();
+// POSIX declares its own pause() in <unistd.h>, which test and host headers
+// pull in; the door's pause prompt keeps its name in door code through a
+// macro, set after <unistd.h> has been seen so that the two never meet.
+#if defined(__has_include)
+#if __has_include(<unistd.h>)
+#include <unistd.h>
+#endif
+#endif
+#define pause xsdk_pause
 void pause();
 uint8_t yesno(const char* question);
 uint8_t noyes(const char* question);
@@ -42,6 +51,7 @@ uint8_t stripattr(char* text);
 // Column of the caller's output (1-based), tracked from the bytes written;
 // stands in for the local cursor column of a machine with a text screen.
 int output_column();
+void output_column_reset();  // back to column 1 (start-up, tests)
 
 // ---------------------------------------------------------------- keys
 
@@ -69,6 +79,10 @@ void checkline();
 void checktimeleft();
 int mswait(int ms);
 int cbreakh();
+// Terminal state kept outside the globals (the output column, the
+// carrier-loss mark of the key poll, the node-message hot-key guard) back
+// to its start values; belongs with xsdk_reset_output / xsdk_reset_keys.
+void xsdk_reset_terminal();
 
 // Scan-code translation for hosts with a local keyboard service.
 char extended_key(unsigned char scan);

@@ -1,0 +1,12 @@
+// Links between the key-input files that are not part of the door
+// interface: the carrier-loss mark the key poll leaves for checkline, and
+// the hot-key service of the key poll.
+#pragma once
+
+// The key poll saw the end of the caller's input (or a hang-up).
+void note_carrier_lost();
+// Serves Ctrl-P / byte 30 and Ctrl-U; true when the key was one of them
+// (a hot key is never passed on).
+bool serve_hotkey(unsigned char key);
+// Forgets the hot-key guard (for a fresh start).
+void hotkey_guard_reset();

@@ -216,3 +216,9 @@ const char* host_getenv(const char* name);
 int host_putenv(const char* assignment);
 // Local time formatted with strftime into out; returns its length.
 size_t host_strftime(char* out, size_t outsz, const char* fmt, long t);
+
+// ---------------------------------------------------------------- local console
+
+// The door kit's local console (configuration mode only): its bytes go to
+// standard output, written whole, as they are.
+void host_console_write(const void* bytes, size_t n);

@@ -5,7 +5,7 @@
 #include "pelvane/book_internal.h"
 
 // The maker's own entries of a new book when the system has no ADDRESS.DAT.
-const char book_maker_fidonet[] = "Tamsin Rooke@1:3651/17";
+const char book_maker_fidonet[] = "Tamsin Rooke@1:64999/17";
 const char book_maker_internet[] = "tamsin.rooke@example.net";
 
 namespace {

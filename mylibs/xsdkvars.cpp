@@ -1,5 +1,6 @@
 // Definitions of the door interface's global state and its reset functions.
 #include "mylibs/xsdkvars.h"
+#include "mylibs/xsdk.h"
 
 #include <cstring>
 
@@ -105,4 +106,5 @@ void xsdk_reset_all() {
     xsdk_reset_session();
     xsdk_reset_output();
     xsdk_reset_keys();
+    xsdk_reset_terminal();
 }

@@ -399,6 +399,9 @@ TEST_F(Output, YesNoQuestions) {
         {"noyes return", false, "\r", "No\r\n", 1},
         {"noyes y", false, "y", "Yes\r\n", 0},
         {"noyes N", false, "N", "No\r\n", 1},
+        // Ctrl-C: the answer is No, and it is not shown while aborted.
+        {"yesno Ctrl-C", true, "\x03", "", 0},
+        {"noyes Ctrl-C", false, "\x03", "", 1},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,6 +413,17 @@ TEST_F(Output, YesNoQuestions) {
         EXPECT_EQ(out(), std::string(c.yes_default ? "Save (Y/n) ? " : "Save (y/N) ? ") + c.tail);
         EXPECT_EQ(term.pending(), 0u);
     }
+}
+
+TEST_F(Output, CtrlCAtThePauseLeavesThePrompt) {
+    caller(kColour, 24);
+    attr(0x03);
+    out();
+    term.keys("\x03");
+    pause();
+    EXPECT_EQ(out(), "\033[31m\033[1m[Hit a key] ");
+    EXPECT_EQ(aborted, 1);
+    EXPECT_EQ(curatr, 0x0C);
 }
 
 TEST_F(Output, YesNoPromptColours) {

@@ -12,11 +12,11 @@ namespace {
 
 // A stand-in door: a shell command run by rundoor in `dir`.
 RunResult run_shell(const std::string& command, const std::string& keys = "", const std::string& dir = "/tmp") {
-    RunSpec spec;
-    spec.args = {"/tmp/node9/", dir, "/bin/sh", "-c", command};
-    spec.keys = keys;
-    spec.timeout_ms = 10000;
-    return run_program(bin_path("rundoor"), spec);
+    RunSpec how;
+    how.args = {"/tmp/node9/", dir, "/bin/sh", "-c", command};
+    how.keys = keys;
+    how.timeout_ms = 10000;
+    return run_program(bin_path("rundoor"), how);
 }
 
 std::u32string decode(const std::string& s) {
@@ -78,9 +78,9 @@ TEST(Rundoor, ReturnsTheDoorsExitCode) {
 }
 
 TEST(Rundoor, UsageWithoutADoor) {
-    RunSpec spec;
-    spec.args = {"/tmp"};
-    RunResult r = run_program(bin_path("rundoor"), spec);
+    RunSpec how;
+    how.args = {"/tmp"};
+    RunResult r = run_program(bin_path("rundoor"), how);
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.caller.find("usage: rundoor NODE_DIR DOOR_DIR PROGRAM"), std::string::npos);
 }

@@ -335,6 +335,20 @@ TEST(Visit, TimeRunningOutInTheAddLoopKeepsTheBook) {
     EXPECT_EQ(tree.door_file("PV12.ADD"), before);
 }
 
+// The BBS tells the node's door to end: the visit ends at the first look
+// at the node record, with nothing handed over and the book untouched.
+TEST(Visit, NodeInterruptEndsTheVisitWithoutWriteBack) {
+    Visit v(two);
+    v.tree.set_node_flags(3, NF_INTERRUPT);
+    RunSpec how;
+    how.keys = "Azed@z.example\rnote\rN1";
+    RunResult r = run_door(v.tree, how);
+    EXPECT_EQ(r.exit_code, 0) << r.caller;
+    EXPECT_EQ(r.caller.find("Please enter the new address"), std::string::npos);
+    EXPECT_FALSE(left_exists(v.tree.exec_dir(), "pelv3.src"));
+    EXPECT_EQ(v.book(), v.before);
+}
+
 // Another node's message is shown before the command key is read.
 TEST(Visit, NodeMessageIsShownBeforeTheCommandKey) {
     Visit v(two);

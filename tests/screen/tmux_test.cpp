@@ -109,12 +109,12 @@ public:
 
 private:
     RunResult run(std::vector<std::string> args) {
-        RunSpec spec;
-        spec.args = {"-u", "-L", socket_, "-f", "/dev/null"};
-        spec.args.insert(spec.args.end(), args.begin(), args.end());
-        spec.env["LC_ALL"] = "C.UTF-8";
-        spec.timeout_ms = 10000;
-        return run_program(tmux_, spec);
+        RunSpec how;
+        how.args = {"-u", "-L", socket_, "-f", "/dev/null"};
+        how.args.insert(how.args.end(), args.begin(), args.end());
+        how.env["LC_ALL"] = "C.UTF-8";
+        how.timeout_ms = 10000;
+        return run_program(tmux_, how);
     }
     std::string tmux_;
     std::string socket_;

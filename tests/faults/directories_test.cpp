@@ -1,0 +1,296 @@
+// Folders the programs cannot use.  The tests run as root, for whom file
+// modes stop nothing, so a folder is made unusable by what stands in its
+// place: a missing folder, a regular file where a folder should be, a
+// folder where a file should be, and (where this process may mount) a
+// read-only folder.  Each time the program says what failed, touches
+// nothing it cannot write whole, and ends or goes on as its start-up rules
+// say.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "bbs/lib/fixture.h"
+#include "mylibs/xsdk.h"
+#include "tests/faults/fault_kit.h"
+#include "tests/support/door_runner.h"
+#include "tests/support/scratch_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using bbsfix::BbsTree;
+
+const char kNoMail[] = "\aThe mail could not be prepared: no mail will be sent.\r\n";
+const std::string kBook = book_file({{"friend@node.example", "note"}});
+
+struct Visit {
+    RunResult r;
+    std::unique_ptr<BbsTree> tree;   // as the run left it
+    std::string book;                // PV12.ADD afterwards
+};
+
+// A door visit in a tree first laid out, then broken by `spoil`.
+Visit visit(const std::function<void(bbsfix::TreeOptions&)>& options, const std::function<void(BbsTree&)>& spoil,
+            const std::string& keys, bool with_book = true) {
+    bbsfix::TreeOptions o = fault_tree_options();
+    if (options) options(o);
+    Visit v;
+    v.tree = std::make_unique<BbsTree>(o);
+    BbsTree& t = *v.tree;
+    t.write_config(fault_config);
+    if (with_book) t.write_door_file("PV12.ADD", kBook);
+    if (spoil) spoil(t);
+    RunSpec s;
+    s.keys = keys;
+    s.timeout_ms = 10000;
+    v.r = run_door(t, s);
+    v.book = t.door_file("PV12.ADD");
+    return v;
+}
+
+void replace_with_file(const std::string& dir, const std::string& bytes) {
+    std::string d = dir;
+    if (!d.empty() && d.back() == '/') d.pop_back();
+    fs::remove_all(d);
+    BbsTree::write_file(d, bytes);
+}
+
+TEST(Folders, ExecFolderThatCannotTakeTheScript) {
+    const struct {
+        const char* what;
+        std::function<void(bbsfix::TreeOptions&)> options;
+    } cases[] = {
+        {"missing", [](bbsfix::TreeOptions& o) { o.caller.exec_dir = "/nonexistent/pelvane-test/exec/"; }},
+        {"a regular file", nullptr},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Visit v = visit(
+            c.options,
+            [&](BbsTree& t) {
+                if (!c.options) replace_with_file(t.exec_dir(), "not a folder");
+            },
+            "1\r");
+        if (!c.options) {
+            std::string exec = v.tree->exec_dir();
+            EXPECT_EQ(BbsTree::read_file(exec.substr(0, exec.size() - 1)), "not a folder");
+        }
+        EXPECT_NE(v.r.caller.find(kNoMail), std::string::npos) << v.r.caller;
+        EXPECT_EQ(v.r.caller.find("BAJA.EXE"), std::string::npos);
+        EXPECT_EQ(v.r.exit_code, 0);
+        EXPECT_EQ(v.book, kBook);
+    }
+    EXPECT_FALSE(fs::exists("/nonexistent/pelvane-test"));
+}
+
+TEST(Folders, BookNameTakenByAFolder) {
+    Visit v = visit(nullptr,
+                    [&](BbsTree& t) {
+                        fs::create_directory(t.door_dir() + "PV12.ADD");
+                        BbsTree::write_file(t.door_dir() + "PV12.ADD/keep", "kept");
+                    },
+                    "\r\r", false);
+    EXPECT_EQ(BbsTree::read_file(v.tree->door_dir() + "PV12.ADD/keep"), "kept");
+    EXPECT_EQ(names_in(v.tree->door_dir()), (std::vector<std::string>{"PV12.ADD", "pelvane", "pelvane.cfg"}));
+    EXPECT_NE(v.r.caller.find("Failed to open PV12.ADD file.\r\nCreating new Address Book file for you.\r\n"),
+              std::string::npos)
+        << v.r.caller;
+    EXPECT_NE(v.r.caller.find("Failed to create PV12.ADD file.\r\n"), std::string::npos) << v.r.caller;
+    EXPECT_EQ(v.r.exit_code, 1);
+}
+
+TEST(Folders, MessageFolderThatIsAFile) {
+    Visit v = visit(nullptr,
+                    [](BbsTree& t) {
+                        t.set_node_status(1, 3, 0, 12);
+                        t.set_node_flags(1, NF_USER_MSG);
+                        t.set_node_status(2, 3, 0, 1);
+                        replace_with_file(t.msgs_dir(), "not a folder");
+                    },
+                    "\x10" "2hello there\rQ");
+    EXPECT_NE(v.r.out.find("Couldn't open "), std::string::npos) << v.r.out;
+    EXPECT_NE(v.r.out.find("n002.msg for append\r\n"), std::string::npos) << v.r.out;
+    EXPECT_EQ(BbsTree::read_file(v.tree->data_dir() + "msgs"), "not a folder");
+    EXPECT_EQ(v.tree->node(1).flags, NF_USER_MSG);
+    EXPECT_EQ(v.tree->node(2).flags & NF_NODE_MSG, 0);
+    EXPECT_EQ(v.r.exit_code, 0);
+    EXPECT_EQ(v.book, kBook);
+}
+
+TEST(Folders, StartUpFoldersMissing) {
+    const struct {
+        const char* what;
+        std::function<void(bbsfix::TreeOptions&)> options;
+        std::function<void(BbsTree&)> spoil;
+        const char* message;   // on the caller's screen or standard output
+    } cases[] = {
+        {"control folder", [](bbsfix::TreeOptions& o) { o.caller.ctrl_dir = "/nonexistent/pelvane-test/ctrl/"; },
+         nullptr, "\r\n\aError opening /nonexistent/pelvane-test/ctrl/NODE.DAB\r\n"},
+        {"user folder is a file", nullptr,
+         [](BbsTree& t) { replace_with_file(t.data_dir() + "user", "not a folder"); }, "\r\n\aError opening "},
+        {"node folder is a file", nullptr,
+         [](BbsTree& t) { replace_with_file(t.node_dir(), "not a folder"); }, "Can't open "},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Visit v = visit(c.options, c.spoil, "Q");
+        EXPECT_EQ(v.r.exit_code, 1);
+        EXPECT_NE((v.r.out + v.r.caller).find(c.message), std::string::npos) << v.r.out << v.r.caller;
+        EXPECT_EQ(v.book, kBook) << "the book is not touched";
+    }
+}
+
+TEST(Folders, ConfigurationNameTakenByAFolder) {
+    BbsTree t(fault_tree_options());
+    fs::create_directory(t.config_path());
+    RunSpec s;
+    s.args = {"CONFIG"};
+    s.set_sbbsnode = false;
+    s.keys = "QY\r";
+    RunResult r = run_door(t, s);
+    EXPECT_NE(r.out.find("The configuration file could not be written:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(fs::is_directory(t.config_path()));
+}
+
+TEST(Folders, ConverterBookNameTakenByAFolder) {
+    ScratchDir dir;
+    write_bytes(dir / "USER0.ADD", "First Owner\r\nfirst@node.example\r\n");
+    write_bytes(dir / "USER1.ADD", "Second Owner\r\nsecond@node.example\r\n");
+    fs::create_directory(dir / "PV0.ADD");
+    RunSpec s;
+    s.args = {"1"};
+    s.cwd = dir.path();
+    RunResult r = run_program(bin_path("pelvcnv"), s);
+    EXPECT_NE(r.out.find("\nFAILED TO CREATE NEW PV0.ADD FILE!!!\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nUSER1.ADD file updated successfully!\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_TRUE(fs::is_directory(dir / "PV0.ADD"));
+    EXPECT_EQ(read_bytes(dir / "PV1.ADD"), "Second Owner\r\nsecond@node.example\r\nNone\r\n");
+}
+
+// ---------------------------------------------------------------- read-only folders
+
+class ReadOnly : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!private_mounts()) GTEST_SKIP() << "no mount namespace of our own here: no read-only folder";
+    }
+};
+
+TEST_F(ReadOnly, DoorFolder) {
+    const struct {
+        const char* what;
+        bool with_book;
+        const char* keys;
+        const char* message;
+    } cases[] = {
+        {"returning caller", true, "Q", "\r\n\aFailed to open PV12.ADD file.\r\n"},
+        {"new caller", false, "\r", "Failed to create PV12.ADD file.\r\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BbsTree t(fault_tree_options());
+        t.write_config(fault_config);
+        if (c.with_book) t.write_door_file("PV12.ADD", kBook);
+        RunResult r;
+        {
+            ReadOnlyDir ro(t.door_dir());
+            ASSERT_TRUE(ro.ok());
+            RunSpec s;
+            s.keys = c.keys;
+            r = run_door(t, s);
+        }
+        EXPECT_NE(r.caller.find(c.message), std::string::npos) << r.caller;
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(t.door_file("PV12.ADD"), c.with_book ? kBook : "");
+    }
+}
+
+TEST_F(ReadOnly, ExecFolder) {
+    BbsTree t(fault_tree_options());
+    t.write_config(fault_config);
+    t.write_door_file("PV12.ADD", kBook);
+    RunResult r;
+    {
+        ReadOnlyDir ro(t.exec_dir());
+        ASSERT_TRUE(ro.ok());
+        RunSpec s;
+        s.keys = "1\r";
+        r = run_door(t, s);
+    }
+    EXPECT_NE(r.caller.find(kNoMail), std::string::npos) << r.caller;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(t.door_file("PV12.ADD"), kBook);
+    EXPECT_FALSE(left_exists(t.exec_dir(), "pelv1.src"));
+}
+
+TEST_F(ReadOnly, MessageFolder) {
+    BbsTree t(fault_tree_options());
+    t.write_config(fault_config);
+    t.write_door_file("PV12.ADD", kBook);
+    t.set_node_status(1, 3, 0, 12);
+    t.set_node_flags(1, NF_USER_MSG);
+    t.set_node_status(2, 3, 0, 1);
+    t.put_user_msg(12, "waiting\r\n");
+    RunResult r;
+    {
+        ReadOnlyDir ro(t.msgs_dir());
+        ASSERT_TRUE(ro.ok());
+        RunSpec s;
+        s.keys = "\x10" "2hello there\rQ";
+        r = run_door(t, s);
+    }
+    // Nothing can be emptied, so nothing is shown: the message waits, flagged.
+    EXPECT_NE(r.caller.find("\aError opening " + t.user_msg_path(12) + " for read/write access\r\n"),
+              std::string::npos)
+        << r.caller;
+    EXPECT_EQ(r.caller.find("waiting"), std::string::npos);
+    EXPECT_EQ(BbsTree::read_file(t.user_msg_path(12)), "waiting\r\n");
+    EXPECT_EQ(t.node(1).flags, NF_USER_MSG);
+    EXPECT_NE(r.out.find("Couldn't open " + t.node_msg_path(2) + " for append\r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(t.node(2).flags & NF_NODE_MSG, 0);
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(ReadOnly, ConfigurationFolder) {
+    BbsTree t(fault_tree_options());
+    const std::string before = "SysopName Old Sysop\r\n";
+    t.write_config(before);
+    RunResult r;
+    {
+        ReadOnlyDir ro(t.door_dir());
+        ASSERT_TRUE(ro.ok());
+        RunSpec s;
+        s.args = {"CONFIG"};
+        s.set_sbbsnode = false;
+        s.keys = "QY\r";
+        r = run_door(t, s);
+    }
+    EXPECT_NE(r.out.find("The configuration file could not be written:"), std::string::npos) << r.out;
+    EXPECT_EQ(BbsTree::read_file(t.config_path()), before);
+}
+
+TEST_F(ReadOnly, ConverterFolder) {
+    ScratchDir dir;
+    write_bytes(dir / "USER0.ADD", "First Owner\r\nfirst@node.example\r\n");
+    write_bytes(dir / "PV0.ADD", "First Owner\r\nold@node.example\r\nkept\r\n");
+    RunResult r;
+    {
+        ReadOnlyDir ro(dir.path());
+        ASSERT_TRUE(ro.ok());
+        RunSpec s;
+        s.args = {"0"};
+        s.cwd = dir.path();
+        r = run_program(bin_path("pelvcnv"), s);
+    }
+    EXPECT_NE(r.out.find("\nFAILED TO CREATE NEW PV0.ADD FILE!!!\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_EQ(read_bytes(dir / "PV0.ADD"), "First Owner\r\nold@node.example\r\nkept\r\n");
+}
+
+}  // namespace

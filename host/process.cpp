@@ -2,7 +2,10 @@
 // is ever parsed as a command.  Its standard input and output are
 // /dev/null, its standard error is ours.  The wait blocks in poll(2) on a
 // process descriptor where the kernel has them, with the time limit as the
-// poll's timeout; elsewhere it naps between checks.
+// poll's timeout; elsewhere it naps between checks.  The program runs in a
+// process group of its own, so that at the time limit everything it
+// started is stopped with it: a helper left running would keep our
+// standard error (the caller's line) open and run on unseen.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -41,6 +44,7 @@ int lift(int fd) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    setpgid(0, 0);
     if (dup2(nul, 0) < 0 || dup2(nul, 1) < 0) {
         int e = errno;
         (void)!write(report, &e, sizeof e);
@@ -130,6 +134,8 @@ int host_run(const char* const argv[], int timeout_s) {
     int64_t deadline = timeout_s > 0 ? mono_ms() + static_cast<int64_t>(timeout_s) * 1000 : 0;
     pid_t pid = fork();
     if (pid == 0) child(argv, nul, report_out);
+    // Also from this side, so the group exists before any kill below.
+    if (pid > 0) setpgid(pid, pid);
     close(nul);
     close(report_out);
     if (pid < 0) {
@@ -148,7 +154,8 @@ int host_run(const char* const argv[], int timeout_s) {
         return -1;
     }
     if (!wait_for_end(pid, deadline)) {
-        kill(pid, SIGKILL);
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);   // in case it could not get its own group
         reap(pid);
         return -1;
     }

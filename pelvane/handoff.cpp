@@ -11,7 +11,7 @@
 #include "pelvane/handoff.h"
 #include "pelvane/pelvane.h"
 
-const int baja_time_limit_s = 30;
+int baja_time_limit_s = 30;
 
 namespace {
 
@@ -67,10 +67,12 @@ int compile(const char* dir, const char* script) {
     return host_run(argv, baja_time_limit_s);
 }
 
-// The module an earlier visit compiled.  It goes before anything else is
-// tried: if this hand-off fails, the BBS must not run the last caller's
-// module and type that caller's address for this one.
-void remove_old_module(const char* dir) {
+// The node's module.  The one an earlier visit compiled goes before
+// anything else is tried: if this hand-off fails, the BBS must not run the
+// last caller's module and type that caller's address for this one.  What
+// a compiler that failed (or crashed, or was stopped) left goes too: a
+// half-written module is not one to run.
+void remove_module(const char* dir) {
     char name[300];
     format_bounded(name, sizeof name, "%sPELV%d.BIN", dir, node_num);
     host_remove(name);
@@ -83,7 +85,7 @@ void send(const char* address, const char* exec_dir_path, const char* internet_o
     format_bounded(name, sizeof name, "%sPELV%d.SRC", exec_dir_path, node_num);
     host_bbs_name(name, script, sizeof script);
 
-    remove_old_module(exec_dir_path);
+    remove_module(exec_dir_path);
     ScriptForm form = script_form(address, internet_option);
     HostTextOut out;
     if (!out.open(script)) {
@@ -101,6 +103,7 @@ void send(const char* address, const char* exec_dir_path, const char* internet_o
         return;
     }
     if (compile(exec_dir_path, script) != 0) {
+        remove_module(exec_dir_path);
         bprintf("\1rBAJA.EXE was not able to compile the source file!\r\n");
         bprintf("There probably isn't enough memory left..\r\n");
         pause();

@@ -18,5 +18,8 @@ bool is_file_mode(const char* mode_word);
 // is never cut in half when `out` is too small.  Returns the length written.
 size_t baja_quote(const char* text, char* out, size_t size);
 
-// Seconds the compiler may run before it is stopped and counted as failed.
-extern const int baja_time_limit_s;
+// Seconds the compiler may run before it is stopped (with every program it
+// started) and counted as failed.  A three-line script compiles in well
+// under a second; the limit only keeps a hung compiler from holding the
+// caller.  Tests lower it.
+extern int baja_time_limit_s;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -68,8 +69,14 @@ protected:
         fs::create_directory(exec);
         term.keys(std::string(10, '\r'));
         baja_time_limit_s = 1;   // a second is plenty for these stand-ins
+        // Should the limit ever be lost, the test ends here instead of
+        // waiting for the stand-ins' thousand seconds.
+        alarm(60);
     }
-    void TearDown() override { baja_time_limit_s = saved_limit; }
+    void TearDown() override {
+        alarm(0);
+        baja_time_limit_s = saved_limit;
+    }
 
     void install(const std::string& body) {
         write_bytes(exec + "baja", "#!/bin/sh\n" + body);
@@ -88,8 +95,8 @@ TEST_F(Compiler, HangsOrCrashes) {
         {"hangs after starting the module",
          "printf 'PELVANE-BAJA-MODULE 1\\ncomm' > \"${1%.src}.bin\"\necho $$ > \"$PIDS\"\nexec sleep 1000\n", true},
         {"crashes", "kill -SEGV $$\n", false},
-        {"crashes after starting the module", "printf 'PELVANE-BAJA-MODULE 1\\ncomm' > \"${1%.src}.bin\"\nkill -SEGV $$\n",
-         false},
+        {"crashes after starting the module",
+         "printf 'PELVANE-BAJA-MODULE 1\\ncomm' > \"${1%.src}.bin\"\nkill -SEGV $$\n", false},
         {"fails after writing a module", "printf 'PELVANE-BAJA-MODULE 1\\n' > \"${1%.src}.bin\"\nexit 1\n", false},
     };
     const std::string pids = dir / "pids";
@@ -135,7 +142,8 @@ TEST(CompilerInAVisit, CrashKeepsTheVisitsWorkAndLeavesNoModule) {
     auto with_added = entries;
     with_added.insert(with_added.begin(), {"added@node.example", "for the test"});
     EXPECT_EQ(t.door_file("PV12.ADD"), book_file(with_added)) << "the visit's change is kept";
-    EXPECT_EQ(read_left(t.exec_dir(), "pelv1.src"), "setstr \"added@node.example\\r\"\r\nungetstr \r\nMAIL_SEND_NETMAIL\r\n");
+    EXPECT_EQ(read_left(t.exec_dir(), "pelv1.src"),
+              "setstr \"added@node.example\\r\"\r\nungetstr \r\nMAIL_SEND_NETMAIL\r\n");
     EXPECT_FALSE(left_exists(t.exec_dir(), "pelv1.bin")) << "neither the half module nor the last caller's";
 }
 

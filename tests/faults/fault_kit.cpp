@@ -238,7 +238,8 @@ bool Victim::wait_for(const std::string& text, int timeout_ms) {
             return true;
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !pump(static_cast<int>(left.count()))) return seen_.find(text, mark_) != std::string::npos;
+        if (left.count() <= 0 || !pump(static_cast<int>(left.count())))
+            return seen_.find(text, mark_) != std::string::npos;
     }
 }
 

@@ -239,6 +239,35 @@ TEST_P(OutOfRoom, ConverterKeepsTheOldBookAndGoesOn) {
     EXPECT_EQ(left, (Names{"PV0.ADD", "PV1.ADD", "USER0.ADD", "USER1.ADD"}));
 }
 
+// A full disk cannot stop a record being rewritten in place; a file-size
+// limit below the record can.  The message stays in its file, the record
+// is not changed by halves, and the caller is told.
+TEST(FileSizeLimitOnNodeFile, FlagThatCannotBeWrittenIsReported) {
+    bbsfix::TreeOptions o = fault_tree_options();
+    o.nodes = 10;
+    BbsTree t(o);
+    t.write_config(fault_config);
+    t.write_door_file("PV12.ADD", book_file({}));
+    t.set_node_status(9, 3, 0, 1);
+    const bbsfix::NodeState before = t.node(9);
+    RunResult r;
+    {
+        // Node 9's record starts at byte 120; the flags stand at 127.
+        FileSizeLimit l(125);
+        RunSpec s;
+        s.keys = "\x10" "9hello from node one\rQ";
+        s.pieces = {{"\r", 0, "enough memory left..\r\n[Hit a key] "}};   // no room for the module either
+        r = run_door(t, s);
+    }
+    EXPECT_NE(r.caller.find("\aError writing NODE.DAB for node 9\r\n"), std::string::npos) << r.caller;
+    EXPECT_NE(BbsTree::read_file(t.node_msg_path(9)).find("hello from node one"), std::string::npos);
+    bbsfix::NodeState after = t.node(9);
+    EXPECT_EQ(after.flags, before.flags);
+    EXPECT_EQ(after.status, before.status);
+    EXPECT_EQ(after.caller, before.caller);
+    EXPECT_EQ(r.exit_code, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, OutOfRoom, ::testing::Values(Room::FileSizeLimit, Room::FullDisk), room_name);
 
 }  // namespace

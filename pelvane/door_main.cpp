@@ -125,6 +125,7 @@ int pelvane_main(int argc, char** argv) {
     od_control.od_force_local = true;
     InitPelvane();
 
+    remove_old_module(exec_dir);
     read_add(internet);
     showuser(exec_dir, argv[1], internet, timezones);
     return write_user();

@@ -309,6 +309,9 @@ TEST(Visit, InternetNoneHidesTheAddScreenExample) {
 
 TEST(Visit, InputEndingInTheAddLoopKeepsTheBook) {
     Visit v(two);
+    // The module the last caller on this node left must not be run for
+    // this one, who handed nothing over.
+    BbsTree::write_file(v.tree.exec_dir() + "pelv3.bin", "the last caller's module");
     RunResult r = v.run("Anew@node.example\rits note\rYsecond@node.example\r");
     EXPECT_EQ(r.exit_code, 0) << r.caller;
     EXPECT_FALSE(left_exists(v.tree.exec_dir(), "pelv3.src"));

@@ -1,11 +1,323 @@
-// Door kit local console (placeholder).
-#include "doorkit/od.h"
+// The door kit's local console, used in configuration mode only: formatted
+// output with colour markup, repeated characters, boxes, cursor placement,
+// single-key answers and line input.  Bytes go out through od_console.out
+// (standard output by default), keys come from od_console.key (standard
+// input in raw mode by default), so tests capture one and script the other.
+//
+// Escape sequences sent (ANSI, nothing else):
+//   ESC [ 2 J ESC [ H     clear the screen, cursor to the top left
+//                         (od_console_clear, and when the console closes)
+//   ESC [ row ; col H     place the cursor (od_set_cursor, od_draw_box)
+//   ESC [ list m          colours, sent only when text is about to be shown
+//                         in an attribute the terminal does not show yet;
+//                         the list holds only what changed: 1 intensity,
+//                         5 blink, 30-37 foreground, 40-47 background.  When
+//                         intensity or blink must go off (or the terminal's
+//                         colours are not known yet) it starts with 0, then
+//                         names intensity and blink when on and always both
+//                         colours: ESC [ 0 ; 1 ; 37 ; 40 m is bright white.
+//   ESC [ 0 m             normal colours again when the console closes
+// Every other byte is written as given: code page 437 characters (box
+// lines, the Ctrl-A glyph) are not translated.
+//
+// Keys read from standard input: the Backspace key of a POSIX terminal
+// (DEL, 127) arrives as Backspace (8), and the escape sequences of cursor
+// and function keys are swallowed whole, so that they neither pick a menu
+// item nor land in a line; a lone Escape arrives as 27.
+#include <cstdarg>
+#include <cstring>
+#include <string>
 
-OdConsole od_console = {nullptr, nullptr};
-void od_console_reset() {}
-int od_printf(const char*, ...) { return 0; }
-void od_repeat(char, uint8_t) {}
-char od_get_answer(const char* keys) { return keys[0]; }
-void od_input_str(char* b, int, unsigned char, unsigned char) { b[0] = 0; }
-void od_draw_box(int, int, int, int) {}
-void od_set_cursor(int, int) {}
+#include "common/bounded.h"
+#include "doorkit/od.h"
+#include "host/host.h"
+
+namespace {
+
+constexpr int kScreenRows = 25, kScreenColumns = 80;
+constexpr int kBackspace = 8, kEnter = 13, kEscape = 27, kDelete = 127;
+constexpr int kEscapeWaitMs = 50;   // the rest of a key's sequence comes at once
+constexpr int kMaxSequence = 16;    // longest key sequence swallowed
+
+struct ConsoleState {
+    bool open = false;
+    bool ended = false;      // the keys have run out
+    uint8_t attr = 7;        // the kit's current text attribute
+    int shown = -1;          // attribute the terminal shows; -1 not known
+    int pushed_key = -1;     // a byte read after a lone Escape
+};
+ConsoleState con;
+
+// ---------------------------------------------------------------- the real console
+
+void real_out(const char* bytes, int n) {
+    if (n > 0) host_console_write(bytes, static_cast<size_t>(n));
+}
+
+// A byte from standard input, waiting without using the processor; -1 at
+// the end of input.  wait_ms < 0 waits as long as it takes.
+int raw_byte(int wait_ms) {
+    for (;;) {
+        int k = host_key();
+        if (k >= 0) return k;
+        if (k == HOST_EOF) return -1;
+        if (wait_ms >= 0) {
+            host_wait_input(wait_ms);
+            k = host_key();
+            return k >= 0 ? k : (k == HOST_EOF ? -1 : -2);
+        }
+        host_wait_input(1000);
+    }
+}
+
+int real_key() {
+    for (;;) {
+        int k;
+        if (con.pushed_key >= 0) {
+            k = con.pushed_key;
+            con.pushed_key = -1;
+        } else {
+            k = raw_byte(-1);
+        }
+        if (k < 0) return -1;
+        if (k == kDelete) return kBackspace;
+        if (k != kEscape) return k;
+        int next = raw_byte(kEscapeWaitMs);
+        if (next < 0) return kEscape;  // a lone Escape (or the last byte)
+        if (next == '[') {
+            // control sequence: parameters up to a final byte @ .. ~
+            for (int i = 0; i < kMaxSequence; i++) {
+                int b = raw_byte(kEscapeWaitMs);
+                if (b < 0 || (b >= 0x40 && b <= 0x7E)) break;
+            }
+            continue;
+        }
+        if (next == 'O') {
+            raw_byte(kEscapeWaitMs);  // one more byte: the key's letter
+            continue;
+        }
+        con.pushed_key = next;
+        return kEscape;
+    }
+}
+
+// ---------------------------------------------------------------- output
+
+const int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour -> ANSI
+
+void put(const char* bytes, size_t n) {
+    if (!con.open || n == 0 || od_console.out == nullptr) return;
+    od_console.out(bytes, static_cast<int>(n));
+}
+
+void put(const char* text) { put(text, strlen(text)); }
+
+void append_code(std::string& seq, int code) {
+    if (seq.size() > 2) seq += ';';
+    seq += std::to_string(code);
+}
+
+// Brings the terminal to the kit's current attribute before text is shown.
+void sync_attr() {
+    int to = con.attr;
+    if (con.shown == to) return;
+    int from = con.shown;
+    bool reset = from < 0 || ((from & 0x08) && !(to & 0x08)) || ((from & 0x80) && !(to & 0x80));
+    std::string seq = "\033[";
+    if (reset) append_code(seq, 0);
+    if ((to & 0x08) && (reset || !(from & 0x08))) append_code(seq, 1);
+    if ((to & 0x80) && (reset || !(from & 0x80))) append_code(seq, 5);
+    if (reset || (to & 0x07) != (from & 0x07)) append_code(seq, 30 + kAnsiColour[to & 0x07]);
+    if (reset || (to & 0x70) != (from & 0x70)) append_code(seq, 40 + kAnsiColour[(to >> 4) & 0x07]);
+    seq += 'm';
+    put(seq.data(), seq.size());
+    con.shown = to;
+}
+
+void show(const char* text, size_t n) {
+    if (n == 0) return;
+    sync_attr();
+    put(text, n);
+}
+
+// Shows formatted text: `colour words` and @attribute-byte are markup.
+void show_markup(const char* text) {
+    const char* run = text;
+    const char* p = text;
+    while (*p) {
+        if (*p == '`') {
+            show(run, static_cast<size_t>(p - run));
+            const char* words = p + 1;
+            const char* end = strchr(words, '`');
+            if (end == nullptr) end = words + strlen(words);
+            char list[512];
+            copy_prefix(list, sizeof list, words, static_cast<size_t>(end - words));
+            con.attr = od_colour_config(list);
+            p = *end ? end + 1 : end;
+            run = p;
+        } else if (*p == '@') {
+            show(run, static_cast<size_t>(p - run));
+            if (p[1] == '\0') return;  // no attribute byte follows
+            con.attr = static_cast<uint8_t>(p[1]);
+            p += 2;
+            run = p;
+        } else {
+            p++;
+        }
+    }
+    show(run, static_cast<size_t>(p - run));
+}
+
+bool positions_allowed() { return od_control.user_ansi || od_control.user_avatar; }
+
+void cursor_to(std::string& out, int row, int column) {
+    char seq[24];
+    format_bounded(seq, sizeof seq, "\033[%d;%dH", row, column);
+    out += seq;
+}
+
+// ---------------------------------------------------------------- input
+
+int read_key() {
+    if (!con.open || con.ended || od_console.key == nullptr) return -1;
+    int k = od_console.key();
+    if (k < 0 || k > 255) {
+        con.ended = true;
+        return -1;
+    }
+    return k;
+}
+
+int fold(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+}  // namespace
+
+OdConsole od_console = {real_out, real_key};
+
+void od_console_reset() {
+    od_console = OdConsole{real_out, real_key};
+    con = ConsoleState{};
+}
+
+void od_console_open() {
+    if (con.open) return;
+    con = ConsoleState{};
+    con.open = true;
+    if (od_console.key == real_key) host_terminal_start();
+    // Only the real console is put right at exit: a test's capture may be
+    // gone by then.
+    if (od_console.out == real_out) host_atexit(od_console_close);
+}
+
+bool od_console_is_open() { return con.open; }
+bool od_console_ended() { return con.ended; }
+
+void od_console_clear() { put("\033[2J\033[H"); }
+
+void od_console_close() {
+    if (!con.open) return;
+    put("\033[0m\033[2J\033[H");
+    bool real = od_console.key == real_key;
+    con = ConsoleState{};
+    if (real) host_terminal_restore();
+}
+
+int od_printf(const char* fmt, ...) {
+    // The work buffer: formatted output beyond it is cut.
+    static char work[512];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vformat_bounded(work, sizeof work, fmt, ap);
+    va_end(ap);
+    show_markup(work);
+    return n;
+}
+
+void od_disp_str(const char* text) {
+    if (text) show(text, strlen(text));
+}
+
+void od_repeat(char ch, uint8_t count) {
+    std::string run(count, ch);
+    show(run.data(), run.size());
+}
+
+int od_get_key() {
+    int k = read_key();
+    return k < 0 ? 0 : k;
+}
+
+char od_get_answer(const char* keys) {
+    if (keys == nullptr || keys[0] == '\0') return '\0';
+    for (;;) {
+        int k = read_key();
+        if (k < 0) return '\0';  // end of input: no answer
+        if (k == 0) continue;
+        for (const char* p = keys; *p; p++)
+            if (fold(static_cast<unsigned char>(*p)) == fold(k)) return *p;
+    }
+}
+
+// NUL, LF and Ctrl-Z are never taken into a line: a string cannot hold the
+// first, and the others would break the line or end the file it is saved in.
+void od_input_str(char* buffer, int length, unsigned char lowest, unsigned char highest) {
+    if (buffer == nullptr) return;
+    char text[256];
+    if (length < 0) length = 0;
+    if (length > static_cast<int>(sizeof text) - 1) length = static_cast<int>(sizeof text) - 1;
+    int n = 0;
+    for (;;) {
+        int k = read_key();
+        if (k < 0) return;  // end of input: the setting stays as it was
+        if (k == kEnter) {
+            show("\n\r", 2);
+            memcpy(buffer, text, static_cast<size_t>(n));
+            buffer[n] = '\0';
+            return;
+        }
+        if (k == kBackspace) {
+            if (n > 0) {
+                n--;
+                show("\b \b", 3);
+            }
+            continue;
+        }
+        if (k == 0 || k == '\n' || k == 0x1A) continue;
+        if (k >= lowest && k <= highest && n < length) {
+            text[n++] = static_cast<char>(k);
+            show(&text[n - 1], 1);
+        }
+    }
+}
+
+void od_draw_box(int left, int top, int right, int bottom) {
+    if (!positions_allowed()) return;
+    if (left < 1 || top < 1 || right > kScreenColumns || bottom > kScreenRows) return;
+    if (right - left < 1 || bottom - top < 1) return;  // no room for a frame
+    const unsigned char* b = od_control.od_box_chars;
+    size_t inner = static_cast<size_t>(right - left - 1);
+    std::string out;
+    cursor_to(out, top, left);
+    out += static_cast<char>(b[0]);
+    out.append(inner, static_cast<char>(b[1]));
+    out += static_cast<char>(b[2]);
+    for (int row = top + 1; row < bottom; row++) {
+        cursor_to(out, row, left);
+        out += static_cast<char>(b[3]);
+        out.append(inner, ' ');
+        out += static_cast<char>(b[7]);
+    }
+    cursor_to(out, bottom, left);
+    out += static_cast<char>(b[4]);
+    out.append(inner, static_cast<char>(b[6]));
+    out += static_cast<char>(b[5]);
+    show(out.data(), out.size());
+}
+
+void od_set_cursor(int row, int column) {
+    if (!positions_allowed()) return;
+    if (row < 1 || column < 1 || row > kScreenRows || column > kScreenColumns) return;
+    std::string out;
+    cursor_to(out, row, column);
+    put(out.data(), out.size());
+}

@@ -52,6 +52,22 @@ struct OdControl {
     // box characters: upper-left, top, upper-right, left, lower-left,
     // lower-right, bottom, right
     unsigned char od_box_chars[8];
+    // CustomFileLine: the meaning of each line of a custom drop file, in
+    // order (values of OdCustomLine)
+    uint8_t od_custom_line[64];
+    uint8_t od_custom_line_count;
+};
+
+// Line types of a custom drop file, in the order of their keywords.
+enum OdCustomLine : uint8_t {
+    OD_CL_IGNORE, OD_CL_COMPORT, OD_CL_FOSSILPORT, OD_CL_MODEMBPS,
+    OD_CL_LOCALMODE, OD_CL_USERNAME, OD_CL_USERFIRSTNAME, OD_CL_USERLASTNAME,
+    OD_CL_ALIAS, OD_CL_HOURSLEFT, OD_CL_MINUTESLEFT, OD_CL_SECONDSLEFT,
+    OD_CL_ANSI, OD_CL_AVATAR, OD_CL_PAGEPAUSING, OD_CL_SCREENLENGTH,
+    OD_CL_SCREENCLEARING, OD_CL_SECURITY, OD_CL_CITY, OD_CL_NODE,
+    OD_CL_SYSOPNAME, OD_CL_SYSOPFIRSTNAME, OD_CL_SYSOPLASTNAME,
+    OD_CL_SYSTEMNAME, OD_CL_RIP,
+    OD_CL_COUNT
 };
 
 extern OdControl od_control;
@@ -69,6 +85,7 @@ struct OdKitState {
 extern OdKitState od_kit_state;
 
 void od_control_reset();        // load values of the control block
+void od_kit_reset();            // control block and start-up state (tests)
 void od_init();
 void od_set_statusline(int setting);
 void od_clr_scr();
@@ -90,6 +107,17 @@ char od_get_answer(const char* keys);
 void od_input_str(char* buffer, int length, unsigned char lowest, unsigned char highest);
 void od_draw_box(int left, int top, int right, int bottom);
 void od_set_cursor(int row, int column);
+void od_disp_str(const char* text);   // shown as it is, no markup
+int od_get_key();                     // waits for a key; 0 at the end of input
+
+// The local console exists in configuration mode only: the editor opens
+// it before starting the kit; in door mode it stays closed and the kit's
+// local screen shows nothing.
+void od_console_open();       // keys in raw mode, output on
+bool od_console_is_open();
+void od_console_clear();      // clear, cursor home (open console only)
+void od_console_close();      // attribute 7, cleared, terminal restored
+bool od_console_ended();      // the keys have run out (end of input)
 
 // Where the local console's bytes go and where its keys come from.  The
 // default is standard output and standard input (raw); tests replace them.

@@ -208,6 +208,11 @@ private:
 // standard error is kept.
 int host_run(const char* const argv[], int timeout_s);
 
+// ---------------------------------------------------------------- standard output
+
+// Plain bytes to standard output (reports that do not go to the caller).
+void host_stdout_write(const void* data, size_t n);
+
 // ---------------------------------------------------------------- environment
 
 const char* host_getenv(const char* name);
@@ -216,3 +221,9 @@ const char* host_getenv(const char* name);
 int host_putenv(const char* assignment);
 // Local time formatted with strftime into out; returns its length.
 size_t host_strftime(char* out, size_t outsz, const char* fmt, long t);
+
+// ---------------------------------------------------------------- local console
+
+// The door kit's local console (configuration mode only): its bytes go to
+// standard output, written whole, as they are.
+void host_console_write(const void* bytes, size_t n);

@@ -1,10 +1,73 @@
-// Address book store (placeholder).
-#include "pelvane/pelvane.h"
+// The address book in memory: the sorted, duplicate-free list headed by
+// `head`, and adding, deleting and freeing its entries.
+#include <new>
 
-AddressEntry* head;
-int book_compare(const char*, const char*) { return 0; }
-void read_add(const char*) {}
-void add_address(const char*, const char*) {}
-void del_address(AddressEntry*, AddressEntry*) {}
-int write_user() { return 0; }
-void book_clear() {}
+#include "common/bounded.h"
+#include "mylibs/xsdk.h"
+#include "pelvane/book_internal.h"
+
+AddressEntry* head = nullptr;
+
+namespace {
+
+AddressEntry* heap_entry() { return new (std::nothrow) AddressEntry(); }
+
+}  // namespace
+
+AddressEntry* (*book_entry_alloc)() = heap_entry;
+
+void book_entry_alloc_reset() { book_entry_alloc = heap_entry; }
+
+void book_entry_free(AddressEntry* entry) { delete entry; }
+
+void add_address(const char* address, const char* note) {
+    AddressEntry* before = nullptr;
+    AddressEntry* at = head;
+    while (at && book_compare(at->address, address) < 0) {
+        before = at;
+        at = at->next;
+    }
+    if (at && book_compare(at->address, address) == 0) {
+        bprintf("\1n\1c\1hThe address was already in the list.\r\n");
+        pause();
+        return;
+    }
+    AddressEntry* entry = book_entry_alloc();
+    if (!entry) {
+        bprintf("\1n\1rInsufficient memory available to load address file.\r\n");
+        pause();
+        return;
+    }
+    copy_field(entry->address, address);
+    copy_field(entry->note, note);
+    entry->next = at;
+    if (before)
+        before->next = entry;
+    else
+        head = entry;
+}
+
+void del_address(AddressEntry* prev, AddressEntry* entry) {
+    if (!entry) return;
+    if (prev) {
+        prev->next = entry->next;
+    } else if (entry == head) {
+        head = entry->next;
+    } else {
+        // Found by identity, not by address, so the entry removed is the
+        // one passed in whatever the order of the book.
+        AddressEntry* p = head;
+        while (p && p->next != entry) p = p->next;
+        if (!p) return;   // not in the book: nothing of ours to free
+        p->next = entry->next;
+    }
+    book_entry_free(entry);
+}
+
+void book_clear() {
+    while (head) {
+        AddressEntry* next = head->next;
+        book_entry_free(head);
+        head = next;
+    }
+}

@@ -1,4 +1,98 @@
-// Mail hand-off (placeholder).
+// The mail hand-off: writes the Baja script PELV<node>.SRC into the BBS exec
+// directory and compiles it with the BBS's compiler, so that the BBS, once
+// the door has returned, starts its NetMail command with the address typed.
+//
+// The compiler is run without a shell (argument vector, standard output
+// discarded): the exec directory's path is never parsed as a command line.
+#include <cstring>
+
+#include "common/bounded.h"
+#include "mylibs/xsdk.h"
+#include "pelvane/handoff.h"
 #include "pelvane/pelvane.h"
 
-void send(const char*, const char*, const char*, const char*) {}
+const int baja_time_limit_s = 30;
+
+namespace {
+
+// Each byte may become a four-byte escape.
+const size_t ADDRESS_QUOTED = 75 * 4;
+const size_t GATEWAY_QUOTED = 25 * 4;
+
+const char quit_line[] =
+    "print \"\\1h\\1r\\r\\nYou chose not to send mail...\\1n\\r\\n\\r\\n@PAUSE@\"\n";
+
+void write_script(HostTextOut& out, ScriptForm form, const char* address, const char* internet_option,
+                  const char* mode_word) {
+    if (form == ScriptForm::Quit) {
+        out.put(quit_line);
+        return;
+    }
+    char addr[ADDRESS_QUOTED + 1];
+    baja_quote(address, addr, sizeof addr);
+    out.put("setstr \"");
+    out.put(addr);
+    if (form == ScriptForm::Gateway) {
+        char gate[GATEWAY_QUOTED + 1];
+        baja_quote(internet_option, gate, sizeof gate);
+        out.put(" @");
+        out.put(gate);
+    }
+    out.put("\\r\"\nungetstr \n");
+    bool file = form == ScriptForm::Plain && is_file_mode(mode_word);
+    out.put(file ? "MAIL_SEND_NETFILE\n" : "MAIL_SEND_NETMAIL\n");
+}
+
+void no_mail_prepared() {
+    bprintf("\r\n\1n%s\aThe mail could not be prepared: no mail will be sent.\r\n", c_info);
+    pause();
+}
+
+// The compiler in the exec directory: BAJA.EXE in any letter case, else the
+// POSIX host's name for it.
+bool find_compiler(const char* dir, char* out, size_t size) {
+    char want[300];
+    format_bounded(want, sizeof want, "%sBAJA.EXE", dir);
+    if (host_find(want, out, size)) return true;
+    format_bounded(want, sizeof want, "%sbaja", dir);
+    return host_find(want, out, size) != 0;
+}
+
+int compile(const char* dir, const char* script) {
+    char compiler[512], program[520];
+    if (!find_compiler(dir, compiler, sizeof compiler)) return -1;
+    // A path without a separator would be searched for along PATH.
+    format_bounded(program, sizeof program, "%s%s", strchr(compiler, '/') ? "" : "./", compiler);
+    const char* argv[] = {program, script, nullptr};
+    return host_run(argv, baja_time_limit_s);
+}
+
+}  // namespace
+
+void send(const char* address, const char* exec_dir_path, const char* internet_option, const char* mode_word) {
+    char name[300], script[512];
+    format_bounded(name, sizeof name, "%sPELV%d.SRC", exec_dir_path, node_num);
+    host_bbs_name(name, script, sizeof script);
+
+    ScriptForm form = script_form(address, internet_option);
+    HostTextOut out;
+    if (!out.open(script)) {
+        no_mail_prepared();
+        return;
+    }
+    if (form == ScriptForm::Gateway && is_file_mode(mode_word)) {
+        bprintf("\1r\1hThis system can NOT send files to the internet.\r\n");
+        bprintf("You may send a message though.\1n\r\n");
+        pause();
+    }
+    write_script(out, form, address, internet_option, mode_word);
+    if (!out.commit()) {
+        no_mail_prepared();
+        return;
+    }
+    if (compile(exec_dir_path, script) != 0) {
+        bprintf("\1rBAJA.EXE was not able to compile the source file!\r\n");
+        bprintf("There probably isn't enough memory left..\r\n");
+        pause();
+    }
+}

@@ -1,0 +1,32 @@
+// Helpers of the configuration reader tests (see config_kit.h).
+#include "tests/config/config_kit.h"
+
+#include "common/bounded.h"
+
+namespace {
+char path_buf[512];
+}
+
+std::vector<std::pair<std::string, std::string>> handed;
+
+void record_handler(char* keyword, char* value) { handed.emplace_back(keyword, value); }
+
+void reset_door_and_kit() {
+    od_control_reset();
+    od_kit_state = OdKitState{};
+    pelvane_settings_defaults();
+    handed.clear();
+}
+
+void run_reader(const std::string& path, void (*handler)(char*, char*)) {
+    copy_field(path_buf, path.c_str());
+    od_control.od_config_filename = path_buf;
+    od_control.od_config_file = option_config;
+    od_control.od_config_function = handler;
+    option_config();
+}
+
+ConfigFile::ConfigFile(const std::string& bytes, void (*handler)(char*, char*)) {
+    write_bytes(dir_ / "PELVANE.CFG", bytes);
+    run_reader(dir_ / "PELVANE.CFG", handler);
+}

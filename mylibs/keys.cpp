@@ -101,8 +101,7 @@ char getkey(uint16_t mode) {
             }
         }
         if (idle >= 0 && idle >= sec_timeout) {
-            bputs("\r\nInactive too long.\r\n");
-            host_exit(0);
+            end_with_message("\r\nInactive too long.\r\n");
         }
         // Instead of polling again at once, wait for the next key (or one
         // tick, so the limits are still watched).

@@ -10,3 +10,7 @@ void note_carrier_lost();
 bool serve_hotkey(unsigned char key);
 // Forgets the hot-key guard (for a fresh start).
 void hotkey_guard_reset();
+// Shows the last words of a forced end and ends the program with code 0.
+// No pause prompt may hold them: its key read would test the same limit
+// again and recurse without end on a short screen.
+[[noreturn]] void end_with_message(const char* text);

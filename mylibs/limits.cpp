@@ -26,9 +26,14 @@ void checktimeleft() {
     if (memchr(user_exempt, 'T', strnlen(user_exempt, sizeof user_exempt))) return;
     long used = host_time() - starttime;
     if (used > 0 && used > timeleft) {
-        bputs("\1_\n\1r\1hTime's up.\n");
-        host_exit(0);
+        end_with_message("\1_\n\1r\1hTime's up.\n");
     }
+}
+
+void end_with_message(const char* text) {
+    user_rows = 0;  // paging off: the program is ending
+    bputs(text);
+    host_exit(0);
 }
 
 int cbreakh() {

@@ -73,10 +73,16 @@ uint32_t decimal(const char* s) {
     return negative ? 0u - v : v;
 }
 
-uint32_t hexadecimal(Line& line) {
+// Trimmed; blanks in front are passed over too, so that a value standing
+// between blanks (" 8000 ") is read whole rather than stopping at once.
+const char* hex_text(Line& line) {
     truncsp(line);
-    return ahtoul(line);
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') p++;
+    return p;
 }
+
+uint32_t hexadecimal(Line& line) { return ahtoul(hex_text(line)); }
 
 // The three closing steps of every directory rule.
 void finish_dir(char* dir) {
@@ -317,10 +323,11 @@ void apply_line(const LineRule& r, bool present, Line& line, LineReader& in) {
     case Kind::Mswtyp:
         if (present) r.store(decimal(line));
         break;
-    case Kind::NodeMisc:
-        truncsp(line);
-        node_misc = line[0] ? (ahtoul(line) & 0xFFFFu) : 0xFFFF8000u;
+    case Kind::NodeMisc: {
+        const char* text = hex_text(line);
+        node_misc = text[0] ? (ahtoul(text) & 0xFFFFu) : 0xFFFF8000u;
         break;
+    }
     default:
         apply_dir(r.kind, present, line);
         break;

@@ -7,6 +7,9 @@
 // ---- start-up and exit
 extern char configfile[128];
 extern char executable[13];
+// configfile from the program's own path: a three-letter extension is
+// replaced by CFG, any other name gets ".cfg" appended.
+void make_configfile(const char* own_path);
 int pelvane_main(int argc, char** argv);
 [[noreturn]] void command_line();
 void InitPelvane();

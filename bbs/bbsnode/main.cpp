@@ -333,12 +333,32 @@ int cmd_usermsg(const Options& o) {
                         "user");
 }
 
+struct Command {
+    const char* name;
+    int (*run)(const Options&);
+    bool changes;  // creates node.dab when missing
+};
+
+int run_use(const Options& o) { return cmd_mark(o, 3); }
+int run_quiet(const Options& o) { return cmd_mark(o, 4); }
+int run_idle(const Options& o) { return cmd_mark(o, 0); }
+
+const Command kCommands[] = {
+    {"show", cmd_show, false},          {"use", run_use, true},           {"quiet", run_quiet, true},
+    {"idle", run_idle, true},           {"interrupt", cmd_interrupt, true}, {"nodemsg", cmd_nodemsg, true},
+    {"usermsg", cmd_usermsg, true},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     host_exit_init();
     Options o = parse(argc, argv);
-    if (!bbs_attach(o.ctrl.c_str(), o.data.c_str(), true)) {
+    const Command* cmd = nullptr;
+    for (const Command& c : kCommands)
+        if (o.args[0] == c.name) cmd = &c;
+    if (!cmd) usage_error("unknown command ", o.args[0].c_str());
+    if (!bbs_attach(o.ctrl.c_str(), o.data.c_str(), cmd->changes || o.nodes)) {
         out("bbsnode: cannot open the node file in %s\n", o.ctrl.c_str());
         return 1;
     }
@@ -346,16 +366,7 @@ int main(int argc, char** argv) {
         out("bbsnode: cannot grow the node file to %ld records\n", o.nodes);
         return 1;
     }
-    const std::string& cmd = o.args[0];
-    int rc;
-    if (cmd == "show") rc = cmd_show(o);
-    else if (cmd == "use") rc = cmd_mark(o, 3);
-    else if (cmd == "quiet") rc = cmd_mark(o, 4);
-    else if (cmd == "idle") rc = cmd_mark(o, 0);
-    else if (cmd == "interrupt") rc = cmd_interrupt(o);
-    else if (cmd == "nodemsg") rc = cmd_nodemsg(o);
-    else if (cmd == "usermsg") rc = cmd_usermsg(o);
-    else usage_error("unknown command ", cmd.c_str());
+    int rc = cmd->run(o);
     bbs_detach();
     return rc;
 }

@@ -173,10 +173,25 @@ TEST_F(BookLoad, OverlongLinesAreCutAndTheRestOfTheLineDropped) {
 
 TEST_F(BookLoad, AddressDatWithBadBytesIsCopiedAndReadSafely) {
     std::string huge(10000, 'y');
-    write_bytes(dir / "ADDRESS.DAT", huge + "\n" + bytes("n\0te\r\r\r") + huge);
-    read_add("NONE");
-    EXPECT_EQ(book_file(), "JOHN DOE\r\n" + huge + "\r\n" + bytes("n\0te\r\r\r") + huge);
-    EXPECT_EQ(entries(), (Entries{{std::string(74, 'y'), "nte" + std::string(36, 'y')}}));
+    const Layout cases[] = {
+        {"long lines, NUL, CRs, no last line end", huge + "\n" + bytes("n\0te\r\r\r") + huge,
+         {{std::string(74, 'y'), "nte" + std::string(36, 'y')}}},
+        {"only CR line ends", "a@b\rnote\rc@d\r", {{"a@bnotec@d", ""}}},
+        {"Ctrl-Z in the middle", "a@b\nn1\n\x1a" "c@d\nn2\n", {{"a@b", "n1"}}},
+        {"no line end at all", "lonely@bbs", {{"lonely@bbs", ""}}},
+        {"empty", "", {}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        book_clear();
+        std::remove("PV12.ADD");
+        write_bytes(dir / "ADDRESS.DAT", c.bytes);
+        read_add("NONE");
+        std::string want = "JOHN DOE\r\n";
+        for (char ch : c.bytes) want += (ch == '\n') ? std::string("\r\n") : std::string(1, ch);
+        EXPECT_EQ(book_file(), want);
+        EXPECT_EQ(entries(), c.want);
+    }
 }
 
 TEST_F(BookLoad, NoMemoryForTheFirstEntryLeavesTheBookEmpty) {

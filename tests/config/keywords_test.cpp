@@ -86,7 +86,6 @@ TEST_F(KitKeywords, FileWithEveryKitKeywordIsAcceptedAndStored) {
     EXPECT_EQ(od_control.od_node, 3);
     EXPECT_STREQ(od_control.info_path, "/bbs/node3/");
     EXPECT_STREQ(od_control.od_logfile_name, "PELV.LOG");
-    EXPECT_TRUE(od_control.od_nolog);
     EXPECT_EQ(od_control.od_pagestartmin, static_cast<unsigned>((today + 1) * 60 + 5)) << "today's line only";
     EXPECT_EQ(od_control.od_pageendmin, static_cast<unsigned>((today + 2) * 60 + 10));
     EXPECT_EQ(od_control.od_maxtime, 45u);
@@ -240,6 +239,24 @@ TEST_F(KitKeywords, DoorDirValueRules) {
         else
             EXPECT_EQ(fs::current_path(), before) << c.value;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KitKeywords, DoorDirIsRestoredWhenTheKitEndsTheProgram) {
+    ScratchDir door;
+    const fs::path start = fs::current_path();
+    InDir keep(start.string());
+    {
+        ConfigFile f("DoorDir " + door.path() + "\r\n");
+        ASSERT_EQ(fs::current_path(), fs::canonical(door.path()));
+        FakeTerminal term;
+        EXPECT_EQ(exit_code_of([] { od_exit(3, false); }), 3);
+    }
+    EXPECT_EQ(fs::current_path(), start);
+    EXPECT_FALSE(od_kit_state.restore_dir);
 }
 
 }  // namespace

@@ -153,8 +153,31 @@ TEST_F(Reader, FileOfOnlyCommentsBlanksAndOtherKeywordsKeepsDoorDefaults) {
     EXPECT_STREQ(fido_add, "Not_Available");
     EXPECT_STREQ(qwk_add, "Not_Available");
     EXPECT_EQ(realnames, 0);
-    EXPECT_FALSE(od_control.od_nolog) << ";DisableLogging is a comment";
     EXPECT_EQ(od_control.od_error, 0);
+}
+
+// The kit turns its log off anyway once started, so the keyword is seen
+// from a handler on a later line.
+bool nolog_seen = false;
+void nolog_peek(char* keyword, char*) {
+    if (std::string(keyword) == "LAST") nolog_seen = od_control.od_nolog;
+}
+
+TEST_F(Reader, DisableLoggingActsButItsCommentedFormDoesNot) {
+    const struct {
+        const char* file;
+        bool nolog;
+    } cases[] = {
+        {"DisableLogging\r\nLast\r\n", true},
+        {";DisableLogging\r\nLast\r\n", false},
+        {"  disablelogging  ; the kit keeps no log\r\nLast\r\n", true},
+    };
+    for (const auto& c : cases) {
+        reset_door_and_kit();
+        nolog_seen = false;
+        ConfigFile f(c.file, nolog_peek);
+        EXPECT_EQ(nolog_seen, c.nolog) << c.file;
+    }
 }
 
 // ---------------------------------------------------------------- opening

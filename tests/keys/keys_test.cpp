@@ -230,6 +230,29 @@ TEST_F(Limits, TimeUsedUp) {
     }
 }
 
+// The last words of a forced end must not wait behind a pause prompt: on a
+// two-line screen every line feed would page, and the prompt's key read
+// would test the same limit again, without end.
+TEST_F(Limits, ForcedEndIsNeverHeldByPaging) {
+    struct { const char* name; uint16_t left; std::string bytes; } cases[] = {
+        {"time used up", 0, "\nTime's up.\n"},
+        {"inactive", 3600, "\a\a\a\a\a\r\nInactive too long.\r\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        xsdk_reset_all();
+        FakeTerminal t;
+        t.end_of_input_when_empty(false);
+        user_rows = 2;
+        sec_warn = 120;
+        sec_timeout = 180;
+        starttime = static_cast<int32_t>(host_time()) - 1;
+        timeleft = c.left;
+        EXPECT_EQ(exit_code_of([] { getkey(0); }), 0);
+        EXPECT_EQ(t.out, c.bytes);
+    }
+}
+
 TEST_F(Limits, TimeLeftIsNotTestedWhileKeysCome) {
     starttime = static_cast<int32_t>(host_time()) - 5000;
     timeleft = 10;

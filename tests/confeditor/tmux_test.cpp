@@ -1,0 +1,172 @@
+// The built program run as a system operator would: `pelvane CONFIG` in a
+// real terminal (tmux, 80 x 25), keys typed into it, the screen read back.
+// tmux shows the text; the code page 437 bytes (rule, box, the Ctrl-A glyph)
+// are not UTF-8, so tmux drops them: those are checked in the raw bytes the
+// program wrote, kept by tee on their way to the terminal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/confeditor/editor_kit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string find_tmux() {
+    const char* path = getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t at = 0;
+    while (at <= dirs.size()) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(at, end - at) + "/tmux";
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        at = end + 1;
+    }
+    return "";
+}
+
+class Tmux {
+public:
+    Tmux(const std::string& tmux, const std::string& command)
+        : tmux_(tmux), socket_("pelv-cfg-" + std::to_string(getpid())) {
+        run({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "cfg", command});
+    }
+    ~Tmux() { run({"kill-server"}); }
+
+    std::string run(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {tmux_, "-L", socket_};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string out;
+        run_program(argv, &out);
+        return out;
+    }
+    std::vector<std::string> screen() {
+        std::string text = run({"capture-pane", "-p", "-t", "cfg"});
+        std::vector<std::string> rows;
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            rows.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        rows.resize(25);
+        return rows;
+    }
+    // Waits (at most 20 s) until `text` is on the screen; the screen then.
+    std::vector<std::string> wait_for(const std::string& text) {
+        for (int i = 0; i < 400; i++) {
+            std::vector<std::string> rows = screen();
+            for (const std::string& r : rows)
+                if (r.find(text) != std::string::npos) return rows;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "never shown: " << text;
+        return screen();
+    }
+    void type(const std::string& literal) { run({"send-keys", "-t", "cfg", "-l", literal}); }
+    void key_hex(const std::string& hex) { run({"send-keys", "-t", "cfg", "-H", hex}); }
+    // 1-based row and column of the cursor
+    std::pair<int, int> cursor() {
+        std::string pos = run({"display-message", "-p", "-t", "cfg", "#{cursor_y} #{cursor_x}"});
+        int y = 0, x = 0;
+        sscanf(pos.c_str(), "%d %d", &y, &x);
+        return {y + 1, x + 1};
+    }
+
+private:
+    std::string tmux_, socket_;
+};
+
+std::string box_bytes() {
+    std::string b = "\033[12;5H\xDA" + std::string(69, '\xC4') + "\xB7";
+    for (int row = 13; row <= 15; row++)
+        b += "\033[" + std::to_string(row) + ";5H\xB3" + std::string(69, ' ') + "\xBA";
+    b += "\033[16;5H\xD4" + std::string(69, '\xCD') + "\xBC";
+    return b;
+}
+
+TEST(EditorInATerminal, SysopEditsAndSavesUnderTmux) {
+    std::string tmux = find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the terminal test cannot run here";
+
+    ScratchDir dir;
+    fs::copy_file(std::string(PELV_BIN_DIR) + "/pelvane", dir / "pelvane");
+    fs::permissions(dir / "pelvane", fs::perms::owner_all);
+    Tmux t(tmux, "cd '" + dir.path() + "' && ./pelvane CONFIG | tee raw.out; sleep 60");
+
+    std::vector<std::string> s = t.wait_for("Press the key corresponding");
+    EXPECT_EQ(s[0], "                    Pelvane 2.23 Configuration");
+    EXPECT_EQ(s[2], "  [A] SysOp Name                    : No Name");
+    EXPECT_EQ(s[3], "  [B] BBS Name                      : Unknown Board");
+    EXPECT_EQ(s[4], "  [D] Internet Mail Option          : None");
+    EXPECT_EQ(s[5], "  [E] TimeZone Variable             : TZ=CST6EDT");
+    EXPECT_EQ(s[6], "  [F] Use Logging                   : Yes");
+    EXPECT_EQ(s[7], "  [G] Internet Address              : NONE");
+    EXPECT_EQ(s[8], "  [H] Fidonet Address               : NONE");
+    EXPECT_EQ(s[9], "  [I] QWK Address                   : NONE");
+    EXPECT_EQ(s[10], "  [J] System Uses Real Names        : No");
+    EXPECT_EQ(s[11], "  [K] Color Configuration");
+    EXPECT_EQ(s[12], "  [Q] Quit Configuration");
+    EXPECT_EQ(s[13], "Press the key corresponding to the option of your choice:");
+    std::string raw = read_bytes(dir / "raw.out");
+    EXPECT_NE(raw.find("m" + std::string(79, '\xC4') + "\n\r"), std::string::npos) << "79-column rule";
+    EXPECT_EQ(raw.find(std::string(80, '\xC4')), std::string::npos);
+
+    t.type("a");
+    s = t.wait_for("Enter the SysOp Name:");
+    EXPECT_EQ(s[13].substr(6, 21), "Enter the SysOp Name:") << "prompt at row 14, column 7";
+    EXPECT_EQ(t.cursor(), std::make_pair(14, 29));
+    EXPECT_EQ(s[11].substr(0, 4), "  [K") << "left of the box untouched";
+    EXPECT_EQ(s[12], "  [Q") << "inside of the box cleared";
+    raw = read_bytes(dir / "raw.out");
+    EXPECT_NE(raw.find(box_bytes() + "\033[14;7H"), std::string::npos) << "box at columns 5-75, rows 12-16";
+
+    t.type("Tmux Sysop\r");
+    s = t.wait_for("Tmux Sysop");
+    EXPECT_EQ(s[2], "  [A] SysOp Name                    : Tmux Sysop");
+
+    t.type("k");
+    s = t.wait_for("Use valid Synchronet");
+    EXPECT_EQ(s[2], "Use valid Synchronet Ctrl-A codes.  See your Synchronet");
+    raw = read_bytes(dir / "raw.out");
+    EXPECT_NE(raw.find("manual for more information.  Press Ctrl-A for \1.\n\r"), std::string::npos)
+        << "the Ctrl-A byte itself, for the console to show as its glyph";
+    size_t item_a = raw.find("Plain Words of Date and Time Line  : ");
+    ASSERT_NE(item_a, std::string::npos);
+    EXPECT_NE(raw.substr(item_a, 50).find("\1g\n\r"), std::string::npos) << "c_sen's bytes as stored";
+
+    t.type("A");
+    t.wait_for("Enter the color codes:");
+    t.key_hex("01");
+    t.type("r");
+    t.key_hex("01");
+    t.type("h\r");
+    t.wait_for("Use valid Synchronet");
+    t.type("Q");
+    t.wait_for("Quit Configuration");
+    t.type("Q");
+    t.wait_for("Save any changes (Y/n)?");
+    t.type("\r");
+    for (int i = 0; i < 400 && !exists(dir / "pelvane.cfg"); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string closing = "\033[0m\033[2J\033[H";
+    for (int i = 0; i < 400; i++) {
+        raw = read_bytes(dir / "raw.out");
+        if (raw.size() >= closing.size() && raw.compare(raw.size() - closing.size(), closing.size(), closing) == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(raw.substr(raw.size() - closing.size()), closing) << "normal colours and a clear screen at exit";
+    std::string saved = read_bytes(dir / "pelvane.cfg");
+    EXPECT_EQ(saved.substr(0, 22), "SysopName Tmux Sysop\r\n");
+    EXPECT_NE(saved.find("\r\nc_sen \1r\1h\r\nc_ndt"), std::string::npos);
+    EXPECT_NE(saved.find("\r\n;DisableLogging\r\n"), std::string::npos);
+}
+
+}  // namespace

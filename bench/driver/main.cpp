@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <sys/statfs.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -67,16 +68,31 @@ std::string load_average() {
     return n == 1 ? buf : "?";
 }
 
+// The file system the BBS trees are made on (below /tmp): the cost of the
+// door's synced writes depends on it.
+std::string tree_filesystem() {
+    struct statfs fs;
+    if (statfs("/tmp", &fs) != 0) return "unknown file system";
+    static const struct {
+        unsigned long magic;
+        const char* name;
+    } kinds[] = {{0xEF53, "ext4"},         {0x01021994, "tmpfs"}, {0x58465342, "xfs"},
+                 {0x9123683E, "btrfs"},    {0x794C7630, "overlayfs"}, {0x2FC12FC1, "zfs"}};
+    for (const auto& k : kinds)
+        if (static_cast<unsigned long>(fs.f_type) == k.magic) return k.name;
+    return "file system type " + std::to_string(static_cast<unsigned long>(fs.f_type));
+}
+
 void print_machine(const BenchOptions& o) {
     char date[64];
     time_t t = time(nullptr);
     strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", gmtime(&t));
     struct utsname u;
     std::string kernel = uname(&u) == 0 ? std::string(u.sysname) + " " + u.release : "unknown system";
-    std::printf("Taken %s on %s, %ld processors, %s; load average %s at the start; "
-                "%d visits of each kind, %d keys per echo figure, %d s waits.\n\n",
+    std::printf("Taken %s on %s, %ld processors, %s, BBS trees on %s (/tmp); load average %s at the "
+                "start; %d visits of each kind, %d keys per echo figure, %d s waits.\n\n",
                 date, cpu_model().c_str(), sysconf(_SC_NPROCESSORS_ONLN), kernel.c_str(),
-                load_average().c_str(), o.runs, o.keys, o.wait_s);
+                tree_filesystem().c_str(), load_average().c_str(), o.runs, o.keys, o.wait_s);
 }
 
 bool positive(const char* text, int& out) {

@@ -13,20 +13,26 @@ namespace {
 const int kTimeoutMs = 15000;
 
 struct Count {
-    size_t bytes = 0, visible = 0, escapes = 0, controls = 0;
+    size_t bytes = 0, visible = 0, escapes = 0, sequences = 0, changes = 0, controls = 0;
 };
 
 Count count_page(const std::string& page) {
     Count c;
     c.bytes = page.size();
+    bool after_escape = false;
     for (size_t i = 0; i < page.size();) {
         unsigned char b = static_cast<unsigned char>(page[i]);
         if (b == 0x1b) {
             size_t n = escape_length(page, i);
             c.escapes += n;
+            c.sequences++;
+            // Sequences that follow each other make one change on the screen.
+            if (!after_escape) c.changes++;
+            after_escape = true;
             i += n;
             continue;
         }
+        after_escape = false;
         if (b < 0x20 || b == 0x7f)
             c.controls++;
         else
@@ -63,8 +69,11 @@ void page_row(const BenchOptions& o, Table& table, const char* id, const char* w
         return;
     }
     Count c = count_page(page);
-    std::string value = std::to_string(c.bytes) + " bytes (" + std::to_string(c.escapes) + " in escape sequences, " +
-                        std::to_string(c.controls) + " control)";
+    std::string escapes = c.sequences ? std::to_string(c.escapes) + " in " + std::to_string(c.sequences) +
+                                            " escape sequences for " + std::to_string(c.changes) + " changes"
+                                      : std::string("no escape sequences");
+    std::string value =
+        std::to_string(c.bytes) + " bytes (" + escapes + ", " + std::to_string(c.controls) + " control)";
     table.add({id, name, value, "visible characters: " + std::to_string(c.visible),
                ratio_text(static_cast<double>(c.bytes), static_cast<double>(c.visible)), "reported", "-"});
 }

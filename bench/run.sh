@@ -27,7 +27,7 @@ if ! { cmake -S "$root" -B "$build" $generator -DCMAKE_BUILD_TYPE=Release \
     exit 2
 fi
 
-for program in pelvane baja pelvbench bench_echo bench_idle; do
+for program in pelvane baja pelvbench bench_echo bench_idle bench_run; do
     if [ ! -x "$build/bin/$program" ]; then
         echo "bench: $build/bin/$program was not built" >&2
         exit 2

@@ -81,15 +81,16 @@ Child::~Child() {
     close_fd(in_fd_);
     close_fd(err_fd_);
     close_fd(pidfd_);
+    close_fd(report_fd_);
 }
 
 bool Child::start(const ChildSpec& spec, std::string& error) {
-    int in[2], err[2];
+    int in[2], err[2], rep[2] = {-1, -1};
     if (spec.argv.empty()) {
         error = "nothing to run";
         return false;
     }
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || (spec.report && pipe2(rep, O_CLOEXEC) != 0)) {
         error = std::string("pipe: ") + strerror(errno);
         return false;
     }
@@ -115,6 +116,7 @@ bool Child::start(const ChildSpec& spec, std::string& error) {
         dup2(in[0], 0);
         dup2(devnull, 1);
         dup2(err[1], 2);
+        if (spec.report) dup2(rep[1], 3);   // last: the pipes may hold 3
         if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
@@ -122,6 +124,10 @@ bool Child::start(const ChildSpec& spec, std::string& error) {
     close(devnull);
     close(in[0]);
     close(err[1]);
+    if (spec.report) {
+        close(rep[1]);
+        report_fd_ = rep[0];
+    }
     err_fd_ = err[0];
     in_fd_ = in[1];
     if (!spec.keep_input_open) close_fd(in_fd_);
@@ -226,6 +232,12 @@ ChildExit Child::wait(int timeout_ms, std::string* out) {
                static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     close_input();
     drain(out, 2000);
+    if (report_fd_ >= 0) {
+        char buf[256];
+        ssize_t n;
+        while ((n = read(report_fd_, buf, sizeof buf)) > 0) ex.report.append(buf, static_cast<size_t>(n));
+        close_fd(report_fd_);
+    }
     return ex;
 }
 

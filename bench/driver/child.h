@@ -19,6 +19,7 @@ struct ChildSpec {
     std::map<std::string, std::string> env;     // set on top of the bench's
     std::string input;                          // in the pipe before the start
     bool keep_input_open = false;               // else the input ends there
+    bool report = false;                        // descriptor 3: a pipe to the bench
 };
 
 struct ChildExit {
@@ -29,6 +30,7 @@ struct ChildExit {
     int64_t wall_ns = 0;      // from just before fork to the reap
     long maxrss_kb = 0;       // ru_maxrss of the child (and its own children)
     double cpu_s = 0;         // user + system time
+    std::string report;       // what the child wrote to descriptor 3
 };
 
 class Child {
@@ -71,6 +73,7 @@ private:
     int in_fd_ = -1;
     int err_fd_ = -1;
     int pidfd_ = -1;
+    int report_fd_ = -1;
     int64_t start_ns_ = 0;
     bool reaped_ = false;
 };

@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
         }
         i++;
     }
-    for (const char* program : {"pelvane", "baja", "bench_echo", "bench_idle"}) {
+    for (const char* program : {"pelvane", "baja", "bench_echo", "bench_idle", "bench_run"}) {
         std::string path = o.bin_dir + "/" + program;
         if (access(path.c_str(), X_OK) != 0) {
             std::fprintf(stderr, "pelvbench: %s is missing (build it first; bench/run.sh does)\n", path.c_str());

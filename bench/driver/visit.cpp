@@ -1,11 +1,12 @@
 // Figures 1 and 2: whole visits of the real door against the compiler
 // stand-in started alone, and the same visit with a 10,000-entry book.
 //
-// A visit is the door started by the bench as the BBS would start it, the
-// caller's Q already typed: start-up, the first page, Q, the quit script
-// written and compiled, the book written back, exit.  The caller's output
-// stays in a 1 MB pipe until the door has ended, so the bench never wakes
-// during the run and the wall time is the door's own.
+// A visit is the door started as the BBS would start it, the caller's Q
+// already typed: start-up, the first page, Q, the quit script written and
+// compiled, the book written back, exit.  The caller's output stays in a
+// 1 MB pipe until the door has ended, so the bench never wakes during the
+// run.  Visits and the lone compiles are started through bench_run, which
+// times them and reads their peak memory from a process of its own size.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -36,18 +37,40 @@ long inode_of(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_ino) : -1;
 }
 
+// Runs `spec` through bench_run and takes its figures from the report.
+bool measured(const BenchOptions& o, ChildSpec spec, ChildExit& ex, std::string* out, Sample& s,
+              std::string& why) {
+    spec.argv.insert(spec.argv.begin(), o.bin_dir + "/bench_run");
+    spec.report = true;
+    Child c;
+    if (!c.start(spec, why)) return false;
+    ex = c.wait(kTimeoutMs, out);
+    if (!ex.ok) {
+        why = "it did not end within 15 s";
+        return false;
+    }
+    long long wall_ns = 0, user_us = 0, sys_us = 0;
+    long rss_kb = 0;
+    int status = 0;
+    if (std::sscanf(ex.report.c_str(), "%lld %ld %lld %lld %d", &wall_ns, &rss_kb, &user_us, &sys_us, &status) != 5) {
+        why = "bench_run gave no report";
+        return false;
+    }
+    s.ms = static_cast<double>(wall_ns) / 1e6;
+    s.rss_mb = static_cast<double>(rss_kb) * 1024.0 / 1e6;
+    return true;
+}
+
 // One visit; false with the reason when it did not do the whole job.
-bool visit(BenchTree& t, Sample& s, std::string& why) {
+bool visit(const BenchOptions& o, BenchTree& t, Sample& s, std::string& why) {
     std::string module = t.tree().exec_dir() + "pelv1.bin";
     std::remove(module.c_str());
     long book_before = inode_of(t.book_path());
 
-    Child c;
-    if (!c.start(t.door("Q", false), why)) return false;
     std::string out;
-    ChildExit ex = c.wait(kTimeoutMs, &out);
-    if (!ex.ok) {
-        why = "the door did not end within 15 s";
+    ChildExit ex;
+    if (!measured(o, t.door("Q", false), ex, &out, s, why)) {
+        why = "the door: " + why;
         return false;
     }
     if (ex.code != 0) {
@@ -67,27 +90,22 @@ bool visit(BenchTree& t, Sample& s, std::string& why) {
         why = "the book was not written back whole";
         return false;
     }
-    s.ms = static_cast<double>(ex.wall_ns) / 1e6;
-    s.rss_mb = static_cast<double>(ex.maxrss_kb) * 1024.0 / 1e6;
     return true;
 }
 
 // The compiler stand-in alone on the script a visit wrote, started the way
 // the door starts it (no shell, output discarded, in the door directory).
-bool compile_alone(BenchTree& t, const std::string& script, Sample& s, std::string& why) {
+bool compile_alone(const BenchOptions& o, BenchTree& t, const std::string& script, Sample& s, std::string& why) {
     std::string module = t.tree().exec_dir() + "bench.bin";
     std::remove(module.c_str());
     ChildSpec spec;
     spec.argv = {t.tree().baja_path(), script};
     spec.cwd = t.tree().door_dir();
-    Child c;
-    if (!c.start(spec, why)) return false;
-    ChildExit ex = c.wait(kTimeoutMs);
-    if (!ex.ok || ex.code != 0 || !bbsfix::BbsTree::exists(module)) {
+    ChildExit ex;
+    if (!measured(o, spec, ex, nullptr, s, why) || ex.code != 0 || !bbsfix::BbsTree::exists(module)) {
         why = "the compiler stand-in failed on the door's script";
         return false;
     }
-    s.ms = static_cast<double>(ex.wall_ns) / 1e6;
     return true;
 }
 
@@ -116,9 +134,9 @@ void visit_figures(const BenchOptions& o, Table& table) {
     for (int i = 0; i < kWarmUp + o.runs && why.empty(); i++) {
         Sample a, v, b;
         // Interleaved, so a change in the machine's load meets all three.
-        if (!visit(small, v, why) || !visit(big, b, why)) break;
+        if (!visit(o, small, v, why) || !visit(o, big, b, why)) break;
         if (i == 0) bbsfix::BbsTree::write_file(script, bbsfix::BbsTree::read_file(small.tree().exec_dir() + "pelv1.src"));
-        if (!compile_alone(small, script, a, why)) break;
+        if (!compile_alone(o, small, script, a, why)) break;
         if (i < kWarmUp) continue;
         alone.push_back(a);
         visits.push_back(v);

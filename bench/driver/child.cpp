@@ -10,7 +10,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,7 +74,7 @@ int ms_left(int64_t deadline) {
 
 Child::~Child() {
     if (pid_ > 0 && !reaped_) {
-        kill(pid_, SIGKILL);
+        kill(-pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
     close_fd(in_fd_);
@@ -106,13 +105,14 @@ bool Child::start(const ChildSpec& spec, std::string& error) {
     std::vector<char*> envp = pointers(env), argv = pointers(args);
     int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
 
-    start_ns_ = now_ns();
     pid_ = fork();
     if (pid_ < 0) {
         error = std::string("fork: ") + strerror(errno);
         return false;
     }
     if (pid_ == 0) {
+        // A group of its own, so that a time-out ends whatever it started.
+        setpgid(0, 0);
         dup2(in[0], 0);
         dup2(devnull, 1);
         dup2(err[1], 2);
@@ -191,7 +191,6 @@ ChildExit Child::wait(int timeout_ms, std::string* out) {
     if (pid_ <= 0 || reaped_) return ex;
     int64_t deadline = now_ns() + static_cast<int64_t>(timeout_ms) * 1000000;
     int status = 0;
-    struct rusage ru = {};
     pid_t got = 0;
     if (pidfd_ >= 0) {
         // Only the end of the process is waited for: the output stays in
@@ -203,33 +202,28 @@ ChildExit Child::wait(int timeout_ms, std::string* out) {
         } while (r < 0 && errno == EINTR);
         if (r == 0) {
             ex.timed_out = true;
-            kill(pid_, SIGKILL);
+            kill(-pid_, SIGKILL);
         }
         do {
-            got = wait4(pid_, &status, 0, &ru);
+            got = waitpid(pid_, &status, 0);
         } while (got < 0 && errno == EINTR);
     } else {
         // Without process descriptors: look for the end every 100 us.
         for (;;) {
-            got = wait4(pid_, &status, WNOHANG, &ru);
+            got = waitpid(pid_, &status, WNOHANG);
             if (got != 0) break;
             if (now_ns() >= deadline) {
                 ex.timed_out = true;
-                kill(pid_, SIGKILL);
+                kill(-pid_, SIGKILL);
             }
             sleep_us(100);
         }
     }
-    int64_t end = now_ns();
     reaped_ = true;
     if (got != pid_) return ex;
     ex.ok = !ex.timed_out;
-    ex.wall_ns = end - start_ns_;
     if (WIFEXITED(status)) ex.code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) ex.signal = WTERMSIG(status);
-    ex.maxrss_kb = ru.ru_maxrss;
-    ex.cpu_s = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-               static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     close_input();
     drain(out, 2000);
     if (report_fd_ >= 0) {

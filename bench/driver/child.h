@@ -1,7 +1,7 @@
 // A program under measurement as a real child process: keys into its
 // standard input through a pipe, its standard error (the caller's channel)
-// read back through another pipe, standard output discarded, and at the end
-// its exit status, wall time and resource use from wait4.
+// read back through another pipe, standard output discarded, optionally a
+// report pipe on descriptor 3, and at the end its exit status.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +27,6 @@ struct ChildExit {
     bool timed_out = false;
     int code = -1;            // exit code, -1 when killed by a signal
     int signal = 0;
-    int64_t wall_ns = 0;      // from just before fork to the reap
-    long maxrss_kb = 0;       // ru_maxrss of the child (and its own children)
-    double cpu_s = 0;         // user + system time
     std::string report;       // what the child wrote to descriptor 3
 };
 
@@ -64,8 +61,6 @@ public:
     // Times it has given up the processor so far (voluntary context
     // switches, -1 when not readable): its wake-ups while it waits.
     long wakeups() const;
-    // The start time as measured by start().
-    int64_t started_ns() const { return start_ns_; }
 
 private:
     void drain(std::string* out, int timeout_ms);
@@ -74,6 +69,5 @@ private:
     int err_fd_ = -1;
     int pidfd_ = -1;
     int report_fd_ = -1;
-    int64_t start_ns_ = 0;
     bool reaped_ = false;
 };

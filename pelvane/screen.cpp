@@ -98,6 +98,10 @@ void showuser(const char* exec_dir_arg, const char* mode_word, const char* inter
     screen_reset();
     const HandOff hand = {exec_dir_arg, mode_word, internet_option};
     for (;;) {
+        // A Ctrl-C stops what was being shown or typed; it must not also
+        // stop the next pass, or every later command read would return at
+        // once and the screen would spin without the caller.
+        aborted = 0;
         draw_pass();
         nodesync();   // messages from other nodes, before the key is read
         char keys[] = "BMAEDOQH123456789";

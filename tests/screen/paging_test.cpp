@@ -85,6 +85,11 @@ const PagingCase paging_cases[] = {
     {"NumberPicksOnThePageShown", 12, "M2", {range(1, 9), range(10, 12)}, box(11), upto(12)},
     {"NumberOnTheFirstPage", 12, "5", {range(1, 9)}, box(5), upto(12)},
     {"QuitSendsQuit", 2, "Q", {range(1, 2)}, "QUIT", upto(2)},
+    // Ctrl-C ends the read it came in; the screen goes on with the next pass
+    {"CtrlCAtTheMenuActsAsEnterOnce", 10, "\x03Q", {range(1, 9), rows({10})}, "QUIT", upto(10)},
+    {"CtrlCAtTheHelpPauseGoesOn", 10, "H\x03Q", {range(1, 9), rows({10})}, "QUIT", upto(10)},
+    {"CtrlCAtOtherIsABlankAnswer", 10, "O\x03Q", {range(1, 9), rows({10})}, "QUIT", upto(10)},
+    {"CtrlCAtTheEditAddressChangesNothing", 3, "E1Y\x03Q", {range(1, 3), range(1, 3)}, "QUIT", upto(3)},
     // Delete
     {"EnterAtTheDeletePromptPicksTheFirstEntry", 3, "D\rYQ", {range(1, 3), rows({2, 3})}, "QUIT", {2, 3}},
     {"DeleteAnsweredNoKeepsTheBook", 3, "D2\rQ", {range(1, 3), range(1, 3)}, "QUIT", upto(3)},

@@ -50,9 +50,9 @@ struct Visit {
         tree.write_door_file("PV12.ADD", before);
     }
     RunResult run(const std::string& keys) {
-        RunSpec spec;
-        spec.keys = keys;
-        return run_door(tree, spec);
+        RunSpec how;
+        how.keys = keys;
+        return run_door(tree, how);
     }
     std::string book() const { return tree.door_file("PV12.ADD"); }
     std::string script() const { return read_left(tree.exec_dir(), "pelv3.src"); }
@@ -98,10 +98,10 @@ TEST(Visit, TypicalVisitAddsAnEntryAndHandsItOver) {
 
 TEST(Visit, FileModeHandsOverWithTheFileCommand) {
     Visit v(two);
-    RunSpec spec;
-    spec.args = {"file"};
-    spec.keys = "1";
-    RunResult r = run_door(v.tree, spec);
+    RunSpec how;
+    how.args = {"file"};
+    how.keys = "1";
+    RunResult r = run_door(v.tree, how);
     ASSERT_EQ(r.exit_code, 0) << r.caller;
     EXPECT_EQ(v.script(), "setstr \"alpha@one.example\\r\"\r\nungetstr \r\nMAIL_SEND_NETFILE\r\n");
     EXPECT_EQ(v.book(), v.before);
@@ -266,9 +266,9 @@ TEST_P(VisitHelp, OwnAddressLines) {
     BbsTree tree(o);
     tree.write_config(c.config);
     tree.write_door_file("PV12.ADD", book_file(two));
-    RunSpec spec;
-    spec.keys = "H Q";
-    RunResult r = run_door(tree, spec);
+    RunSpec how;
+    how.keys = "H Q";
+    RunResult r = run_door(tree, how);
     ASSERT_EQ(r.exit_code, 0) << r.caller;
     for (const std::string& line : c.present) EXPECT_NE(r.caller.find(line), std::string::npos) << line;
     for (const std::string& text : c.absent) EXPECT_EQ(r.caller.find(text), std::string::npos) << text;
@@ -297,9 +297,9 @@ TEST(Visit, InternetNoneHidesTheAddScreenExample) {
     BbsTree tree(visit_options());
     tree.write_config("TimeZone TZ=UTC0\r\nint_add none\r\n");
     tree.write_door_file("PV12.ADD", book_file(two));
-    RunSpec spec;
-    spec.keys = "A\rQ";
-    RunResult r = run_door(tree, spec);
+    RunSpec how;
+    how.keys = "A\rQ";
+    RunResult r = run_door(tree, how);
     ASSERT_EQ(r.exit_code, 0) << r.caller;
     EXPECT_EQ(r.caller.find("Internet - Example"), std::string::npos);
     EXPECT_NE(r.caller.find("Fidonet  - Example Address: Firstname Lastname@Zone:Net/Node\r\n"), std::string::npos);
@@ -324,15 +324,29 @@ TEST(Visit, TimeRunningOutInTheAddLoopKeepsTheBook) {
     tree.write_config(config_text);
     const std::string before = book_file(two);
     tree.write_door_file("PV12.ADD", before);
-    RunSpec spec;
-    spec.keys = "Anew@node.example\r";
-    spec.leave_open = true;
-    RunResult r = run_door(tree, spec);
+    RunSpec how;
+    how.keys = "Anew@node.example\r";
+    how.leave_open = true;
+    RunResult r = run_door(tree, how);
     EXPECT_EQ(r.exit_code, 0) << r.caller;
     EXPECT_FALSE(r.timed_out);
     EXPECT_NE(r.caller.find("Time's up."), std::string::npos) << r.caller;
     EXPECT_FALSE(left_exists(tree.exec_dir(), "pelv3.src"));
     EXPECT_EQ(tree.door_file("PV12.ADD"), before);
+}
+
+// The BBS tells the node's door to end: the visit ends at the first look
+// at the node record, with nothing handed over and the book untouched.
+TEST(Visit, NodeInterruptEndsTheVisitWithoutWriteBack) {
+    Visit v(two);
+    v.tree.set_node_flags(3, NF_INTERRUPT);
+    RunSpec how;
+    how.keys = "Azed@z.example\rnote\rN1";
+    RunResult r = run_door(v.tree, how);
+    EXPECT_EQ(r.exit_code, 0) << r.caller;
+    EXPECT_EQ(r.caller.find("Please enter the new address"), std::string::npos);
+    EXPECT_FALSE(left_exists(v.tree.exec_dir(), "pelv3.src"));
+    EXPECT_EQ(v.book(), v.before);
 }
 
 // Another node's message is shown before the command key is read.

@@ -67,6 +67,15 @@ int compile(const char* dir, const char* script) {
     return host_run(argv, baja_time_limit_s);
 }
 
+// The module an earlier visit compiled.  It goes before anything else is
+// tried: if this hand-off fails, the BBS must not run the last caller's
+// module and type that caller's address for this one.
+void remove_old_module(const char* dir) {
+    char name[300];
+    format_bounded(name, sizeof name, "%sPELV%d.BIN", dir, node_num);
+    host_remove(name);
+}
+
 }  // namespace
 
 void send(const char* address, const char* exec_dir_path, const char* internet_option, const char* mode_word) {
@@ -74,6 +83,7 @@ void send(const char* address, const char* exec_dir_path, const char* internet_o
     format_bounded(name, sizeof name, "%sPELV%d.SRC", exec_dir_path, node_num);
     host_bbs_name(name, script, sizeof script);
 
+    remove_old_module(exec_dir_path);
     ScriptForm form = script_form(address, internet_option);
     HostTextOut out;
     if (!out.open(script)) {

@@ -50,6 +50,14 @@ protected:
     Module module() const { return read_module(exec + "pelv3.bin"); }
 };
 
+int no_create(const char* path, int flags, mode_t mode) {
+    if (flags & O_CREAT) {
+        errno = EACCES;
+        return -1;
+    }
+    return host_sys_real.open(path, flags, mode);
+}
+
 struct Case {
     const char* what;
     std::string address, option, mode;
@@ -169,6 +177,31 @@ TEST_F(Send, CompilerThatFailsOrIsMissingGivesTheTwoLines) {
     }
 }
 
+// A module left by an earlier visit would type that caller's address into
+// this caller's NetMail command: whatever fails now, it is gone.
+TEST_F(Send, FailedHandOffLeavesNoEarlierModule) {
+    const struct {
+        const char* what;
+        const char* module_name;
+        bool compiler_fails;
+        bool script_fails;
+    } cases[] = {
+        {"compiler fails", "pelv3.bin", true, false},
+        {"script cannot be created", "PELV3.BIN", false, true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(exec);
+        fs::create_directory(exec);
+        install_script("baja", c.compiler_fails ? "exit 1\n" : "exit 0\n");
+        write_bytes(exec + c.module_name, "earlier caller's module");
+        if (c.script_fails) host_sys.open = no_create;
+        send("Jo Ann@1:2/3", exec.c_str(), "NONE", "EMAIL");
+        host_sys = host_sys_real;
+        EXPECT_FALSE(exists(exec + c.module_name));
+    }
+}
+
 TEST_F(Send, CompilerFoundInAnyCasePreferringBajaExe) {
     const struct {
         const char* what;
@@ -212,14 +245,6 @@ TEST_F(Send, ExecPathIsNeverACommandLine) {
     std::vector<std::string> want = {"exec", "my exec;touch INJECTED;$(touch INJECTED2)`touch INJECTED3`"};
     for (const char* f : {"baja", "pelv3.bin", "pelv3.src"}) want.push_back(want[1] + "/" + f);
     EXPECT_EQ(tree(dir.path()), want);
-}
-
-int no_create(const char* path, int flags, mode_t mode) {
-    if (flags & O_CREAT) {
-        errno = EACCES;
-        return -1;
-    }
-    return host_sys_real.open(path, flags, mode);
 }
 
 TEST_F(Send, ScriptThatCannotBeCreatedTellsTheCallerAndRunsNothing) {

@@ -35,7 +35,7 @@ void close_fd(int& fd) {
     fd = -1;
 }
 
-// The bench's environment with the spec's variables put over it.
+// The bench's environment with the child's own variables put over it.
 std::vector<std::string> child_environment(const std::map<std::string, std::string>& set) {
     std::vector<std::string> env;
     for (char** e = environ; *e; e++) {

@@ -37,7 +37,7 @@ long inode_of(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_ino) : -1;
 }
 
-// Runs `spec` through bench_run and takes its figures from the report.
+// Runs the program through bench_run and takes its figures from the report.
 bool measured(const BenchOptions& o, ChildSpec spec, ChildExit& ex, std::string* out, Sample& s,
               std::string& why) {
     spec.argv.insert(spec.argv.begin(), o.bin_dir + "/bench_run");

@@ -34,7 +34,7 @@ for program in pelvane baja pelvbench bench_echo bench_idle bench_run; do
     fi
 done
 
-echo "bench: measuring (about a minute) ..." >&2
+echo "bench: measuring (about 20 seconds) ..." >&2
 # Bounded: pelvbench stops itself after 10 minutes; timeout is a second guard.
 if command -v timeout >/dev/null 2>&1; then
     exec timeout 660 "$build/bin/pelvbench" "$@"

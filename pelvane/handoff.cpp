@@ -93,7 +93,9 @@ void send(const char* address, const char* exec_dir_path, const char* internet_o
         pause();
     }
     write_script(out, form, address, internet_option, mode_word);
-    if (!out.commit()) {
+    // The script is made anew for every visit: whole when the compiler sees
+    // it is what matters, not that it outlives a power cut.
+    if (!out.commit(HostDurability::Unsynced)) {
         no_mail_prepared();
         return;
     }

@@ -228,6 +228,3 @@ size_t host_strftime(char* out, size_t outsz, const char* fmt, long t);
 
 // ---------------------------------------------------------------- local console
 
-// The door kit's local console (configuration mode only): its bytes go to
-// standard output, written whole, as they are.
-void host_console_write(const void* bytes, size_t n);

@@ -67,25 +67,20 @@ int compile(const char* dir, const char* script) {
     return host_run(argv, baja_time_limit_s);
 }
 
-// The node's module.  The one an earlier visit compiled goes before
-// anything else is tried: if this hand-off fails, the BBS must not run the
-// last caller's module and type that caller's address for this one.  What
-// a compiler that failed (or crashed, or was stopped) left goes too: a
-// half-written module is not one to run.
-void remove_module(const char* dir) {
+}  // namespace
+
+void remove_old_module(const char* dir) {
     char name[300];
     format_bounded(name, sizeof name, "%sPELV%d.BIN", dir, node_num);
     host_remove(name);
 }
-
-}  // namespace
 
 void send(const char* address, const char* exec_dir_path, const char* internet_option, const char* mode_word) {
     char name[300], script[512];
     format_bounded(name, sizeof name, "%sPELV%d.SRC", exec_dir_path, node_num);
     host_bbs_name(name, script, sizeof script);
 
-    remove_module(exec_dir_path);
+    remove_old_module(exec_dir_path);
     ScriptForm form = script_form(address, internet_option);
     HostTextOut out;
     if (!out.open(script)) {
@@ -98,12 +93,16 @@ void send(const char* address, const char* exec_dir_path, const char* internet_o
         pause();
     }
     write_script(out, form, address, internet_option, mode_word);
-    if (!out.commit()) {
+    // The script is made anew for every visit: whole when the compiler sees
+    // it is what matters, not that it outlives a power cut.
+    if (!out.commit(HostDurability::Unsynced)) {
         no_mail_prepared();
         return;
     }
     if (compile(exec_dir_path, script) != 0) {
-        remove_module(exec_dir_path);
+        // Whatever a compiler that failed, crashed or was stopped left is
+        // no module to run: it may be half written.
+        remove_old_module(exec_dir_path);
         bprintf("\1rBAJA.EXE was not able to compile the source file!\r\n");
         bprintf("There probably isn't enough memory left..\r\n");
         pause();

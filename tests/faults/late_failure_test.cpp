@@ -42,10 +42,11 @@ int rename_no_space(const char*, const char*) {
 const struct Late {
     const char* what;
     void (*inject)(HostSys&);
+    bool at_sync;
 } kLate[] = {
-    {"sync finds the disk full", [](HostSys& s) { s.fsync = fsync_no_space; }},
-    {"close reports an I/O error", [](HostSys& s) { s.close = close_io_error; }},
-    {"rename fails", [](HostSys& s) { s.rename = rename_no_space; }},
+    {"sync finds the disk full", [](HostSys& s) { s.fsync = fsync_no_space; }, true},
+    {"close reports an I/O error", [](HostSys& s) { s.close = close_io_error; }, false},
+    {"rename fails", [](HostSys& s) { s.rename = rename_no_space; }, false},
 };
 
 std::string said;
@@ -75,9 +76,12 @@ protected:
     // Runs `write` once for every late failure, with `before` as the file
     // `name` in `folder` (no file when empty): the file stays as it was,
     // no name comes or goes beside it, and `message` is shown or printed.
+    // A writer that does not sync (a file made anew for every use) meets
+    // no failure at the sync.
     void each_late(const std::string& folder, const std::string& name, const std::string& before,
-                   const std::function<void()>& write, const std::string& message) {
+                   const std::function<void()>& write, const std::string& message, bool syncs = true) {
         for (const Late& l : kLate) {
+            if (l.at_sync && !syncs) continue;
             SCOPED_TRACE(l.what);
             if (!before.empty()) write_bytes(folder + name, before);
             const std::vector<std::string> names = names_in(folder);
@@ -112,7 +116,7 @@ TEST_F(LateFailure, Script) {
     ASSERT_EQ(mkdir(exec.c_str(), 0755), 0);
     const std::string before = "print \"earlier\"\r\n";
     each_late(exec, "pelv3.src", before, [&] { send("Jo Ann@1:2/3", exec.c_str(), "NONE", "EMAIL"); },
-              "\aThe mail could not be prepared: no mail will be sent.\r\n");
+              "\aThe mail could not be prepared: no mail will be sent.\r\n", false);
 }
 
 TEST_F(LateFailure, ConvertedBook) {

@@ -208,6 +208,11 @@ private:
 // standard error is kept.
 int host_run(const char* const argv[], int timeout_s);
 
+// ---------------------------------------------------------------- standard output
+
+// Plain bytes to standard output (reports that do not go to the caller).
+void host_stdout_write(const void* data, size_t n);
+
 // ---------------------------------------------------------------- environment
 
 const char* host_getenv(const char* name);

@@ -1,7 +1,104 @@
-// Node messages (placeholder).
+// Reading the messages waiting for this caller and this node, and leaving a
+// message for another node.  Who writes first and who clears a flag when is
+// what keeps a message from ever sitting in a file without its flag:
+//   writer: append and close, then set the flag;
+//   node message reader: clear the flag, then read and empty the file;
+//   user message reader: read and empty the file and clear the flag while
+//   it still holds the file, so no writer can slip a message in between.
+#include <cstdarg>
+
+#include "common/bounded.h"
+#include "mylibs/msgfiles.h"
+#include "mylibs/nodeio.h"
 #include "mylibs/xsdk.h"
 
-void getsmsg(int) {}
-void getnmsg() {}
-void putnmsg(int, const char*) {}
-void nodemsg() {}
+namespace {
+
+// The node message functions report on standard output, not to the caller.
+__attribute__((format(printf, 1, 2)))
+void report(const char* fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vformat_bounded(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (n < 0) return;
+    size_t len = static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1;
+    host_stdout_write(buf, len);
+}
+
+}  // namespace
+
+void getsmsg(int usernumber) {
+    // While output is stopped (Ctrl-C) nothing could be shown: leave the
+    // file and the flag for the next look.
+    if (!data_dir[0] || aborted) return;
+    char name[256];
+    user_msg_name(static_cast<unsigned>(usernumber), name, sizeof name);
+    TakenFile t;
+    msg_take(name, &t);
+    switch (t.status) {
+        case TAKE_EMPTY: return;
+        case TAKE_OPEN_FAILED: bprintf("\aError opening %s for read/write access\r\n", t.path); return;
+        case TAKE_ALLOC_FAILED:
+            bprintf("\aError allocating %u bytes of memory for %s\r\n", static_cast<unsigned>(t.length + 1), t.path);
+            return;
+        case TAKE_READ_FAILED:
+            bprintf("\aError reading %u bytes from %s\r\n", static_cast<unsigned>(t.length), t.path);
+            return;
+        case TAKE_DONE: break;
+    }
+    NodeRecord own{};
+    getnodedat(node_num, &own, false);
+    if (own.flags & NF_USER_MSG) {
+        NodeRecord mine{};
+        getnodedat(node_num, &mine, true);
+        mine.flags &= static_cast<uint16_t>(~NF_USER_MSG);
+        putnodedat(node_num, &mine);
+    }
+    t.close();
+    if (own.activity == 0 || own.activity == 10) bputs("\r\n");
+    msg_show(t.text, t.length);
+}
+
+void getnmsg() {
+    if (!data_dir[0] || aborted) return;
+    NodeRecord own{};
+    getnodedat(node_num, &own, true);
+    own.flags &= static_cast<uint16_t>(~NF_NODE_MSG);
+    putnodedat(node_num, &own);
+
+    char name[256];
+    node_msg_name(node_num, name, sizeof name);
+    TakenFile t;
+    msg_take(name, &t);
+    switch (t.status) {
+        case TAKE_EMPTY: return;
+        case TAKE_OPEN_FAILED: report("Couldn't open %s for read/write\r\n", t.path); return;
+        case TAKE_ALLOC_FAILED:
+            report("Couldn't allocate %lu bytes for %s\r\n", static_cast<unsigned long>(t.length + 1), t.path);
+            return;
+        case TAKE_READ_FAILED:
+            report("Couldn't read %lu bytes from %s\r\n", static_cast<unsigned long>(t.length), t.path);
+            return;
+        case TAKE_DONE: break;
+    }
+    t.close();
+    msg_show(t.text, t.length);
+}
+
+void putnmsg(int node, const char* text) {
+    if (!data_dir[0] || node < 1 || node > 255) return;
+    char name[256], path[256];
+    node_msg_name(static_cast<unsigned>(node), name, sizeof name);
+    size_t length = strlen(text);
+    switch (msg_append(name, text, length, path, sizeof path)) {
+        case APPEND_OPEN_FAILED: report("Couldn't open %s for append\r\n", path); return;
+        case APPEND_WRITE_FAILED:
+            report("Error writing %u bytes to %s\r\n", static_cast<unsigned>(length), path);
+            return;
+        case APPEND_DONE: break;
+    }
+    // A node that is not in use keeps the message in its file unflagged.
+    node_flag_update(static_cast<uint8_t>(node), NF_NODE_MSG, true, true, 0);
+}

@@ -112,8 +112,7 @@ int main(int argc, char** argv) {
         if (o.nodes < 1 || o.node < 1 || o.node > o.nodes) throw std::invalid_argument("--node must be 1..nodes");
         // The caller's name stands in the name file under the caller's number.
         if (static_cast<int>(o.users.size()) < o.caller.user_number) o.users.resize(o.caller.user_number);
-        if (o.caller.user_number >= 1 && o.users[o.caller.user_number - 1].empty())
-            o.users[o.caller.user_number - 1] = o.caller.user_name;
+        if (o.caller.user_number >= 1) o.users[o.caller.user_number - 1] = o.caller.user_name;
 
         bbsfix::BbsTree tree(o, argv[1]);
         if (!config.empty()) tree.write_config(bbsfix::BbsTree::read_file(config));

@@ -1,6 +1,10 @@
 // The test kit's BBS tree and runner: what later tests rely on.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "tests/support/door_runner.h"
 
 using bbsfix::BbsTree;
@@ -85,4 +89,48 @@ TEST(Fixture, DoorIsInstalledAndRuns) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.out.find("The required command line parameters are:"), std::string::npos);
+}
+
+TEST(Runner, PiecesWaitForTheOutputTheyFollow) {
+    BbsTree t(built_tree_options());
+    // The key for the pause prompt goes in once the caller has seen the
+    // notice about the new book; then input ends.
+    RunSpec s;
+    s.pieces = {{"\r", 0, "Creating new Address Book file"}};
+    RunResult r = run_door(t, s);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(left_exists(t.door_dir(), "PV1.ADD")) << r.caller;
+
+    // A piece that waits for caller output which never comes is held back
+    // until the time limit; the program is then killed.
+    RunSpec h;
+    h.args = {"CONFIG"};
+    h.set_sbbsnode = false;
+    h.leave_open = true;
+    h.pieces = {{"QN", 0, "never shown"}};
+    h.timeout_ms = 300;
+    r = run_door(t, h);
+    EXPECT_TRUE(r.timed_out);
+    EXPECT_EQ(r.exit_code, -1);
+}
+
+TEST(Mkbbs, LaysOutARunnableTree) {
+    std::string root = "/tmp/pv-mkbbs-" + std::to_string(getpid());
+    RunSpec s;
+    s.args = {root, "--node", "2", "--name-len", "30", "--user-number", "2", "--name", "Zed", "--upper"};
+    RunResult r = run_program(bin_path("mkbbs"), s);
+    ASSERT_EQ(r.exit_code, 0) << r.caller;
+    EXPECT_TRUE(BbsTree::exists(root + "/CTRL/NODE.DAB"));
+    std::string names = BbsTree::read_file(root + "/DATA/USER/NAME.DAT");
+    EXPECT_EQ(names.size(), 96u);   // three users, 32 bytes each
+    EXPECT_EQ(names.substr(32, 3), "Zed");
+    auto lines = bbsfix::split_lines(BbsTree::read_file(root + "/NODE2/XTRN.DAT"));
+    ASSERT_GE(lines.size(), 17u);
+    EXPECT_EQ(lines[0], "Zed");
+    EXPECT_EQ(lines[7], "2");
+    EXPECT_EQ(lines[16], "2");
+    EXPECT_TRUE(BbsTree::exists(root + "/XTRN/PELVANE/pelvane"));
+    EXPECT_NE(r.out.find("SBBSNODE=" + root + "/NODE2/"), std::string::npos);
+    std::filesystem::remove_all(root);
 }

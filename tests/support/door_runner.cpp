@@ -26,6 +26,7 @@ int ms_left(Clock::time_point until) {
 void set_cloexec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
 
 [[noreturn]] void child(const std::string& program, const RunSpec& spec, int in[2], int out[2], int err[2]) {
+    signal(SIGPIPE, SIG_DFL);   // the test process ignores it; the program starts clean
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);

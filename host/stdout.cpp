@@ -1,0 +1,16 @@
+// Plain output on standard output, for reports that are not the caller's.
+#include "host/host.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+void host_stdout_write(const void* data, size_t n) {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        ssize_t w = write(1, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;  // nobody is reading: nothing more to do
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}

@@ -1,0 +1,62 @@
+// User and node message files below the data directory: their names, the
+// exclusive read-then-empty of a whole file, the exclusive append, and the
+// flag update on node records that announces a message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// "<data_dir>MSGS/0007.MSG" for user 7, "<data_dir>MSGS/N003.MSG" for node 3.
+void user_msg_name(unsigned user, char* out, size_t size);
+void node_msg_name(unsigned node, char* out, size_t size);
+
+// The largest message file a reader takes in one piece.
+enum { kMsgFileMax = 32767 };
+
+enum TakeStatus {
+    TAKE_EMPTY,         // missing, or empty once opened
+    TAKE_OPEN_FAILED,
+    TAKE_ALLOC_FAILED,  // `length` + 1 bytes could not be had
+    TAKE_READ_FAILED,   // fewer than `length` bytes arrived (or too big)
+    TAKE_DONE,          // `text` holds `length` bytes and a NUL; file cut to 0
+};
+
+// A message file taken whole.  On TAKE_DONE the exclusive handle is still
+// open (so no writer can append between the read and whatever the caller
+// does before close()); on the failures it is already closed.
+struct TakenFile {
+    TakeStatus status = TAKE_EMPTY;
+    char path[256] = {0};   // the file's real name when it exists, else as built
+    long length = 0;
+    char* text = nullptr;
+    int handle = -1;
+    TakenFile() = default;
+    TakenFile(const TakenFile&) = delete;
+    TakenFile& operator=(const TakenFile&) = delete;
+    ~TakenFile();
+    void close();
+};
+
+// Opens `name` for reading and writing through nopen (deny-all), reads it
+// whole and cuts it to length 0.  The size is taken under the open's lock;
+// a file above kMsgFileMax bytes is a reading failure and stays untouched.
+void msg_take(const char* name, TakenFile* taken);
+
+// Shows a taken text through the terminal output with its attribute codes.
+// NUL bytes in it are skipped, so nothing after one is lost.
+void msg_show(const char* text, long length);
+
+enum AppendStatus { APPEND_DONE, APPEND_OPEN_FAILED, APPEND_WRITE_FAILED };
+
+// Appends `length` bytes to `name` through nopen (write-only, create,
+// append: deny-all); a new file gets its name in lower case.  A short write
+// is cut back off, so a half message never stays in the file.  `path`
+// receives the name used, for messages.
+AppendStatus msg_append(const char* name, const char* text, size_t length, char* path, size_t path_size);
+
+// Sets (or clears) `bit` in node `number`'s record under its lock.  When
+// only_in_use, a node that is neither in use nor quiet is left alone; when
+// user is not 0, so is a node whose caller is another user.  A bit already
+// in the wanted state needs no update.  A record that cannot be read is
+// treated as one that needs it.
+void node_flag_update(uint8_t number, uint16_t bit, bool set, bool only_in_use, unsigned user);

@@ -1,3 +1,4 @@
 // Entry point of the converter.
-int pelvcnv_main(int argc, char** argv);
+#include "pelvcnv/convert.h"
+
 int main(int argc, char** argv) { return pelvcnv_main(argc, argv); }

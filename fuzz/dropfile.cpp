@@ -5,6 +5,7 @@
 //   flags bit 0: INTRSBBS.DAT is present (part 2)
 //         bit 1: the user name file is part 3 (else the tree's own)
 //         bit 2: the drop file's name in upper case (as copied from DOS)
+//         bit 3: the node directory given as a long path (padded with ./)
 //   part 1: the drop file, part 2: INTRSBBS.DAT, part 3: user/name.dat
 // Directory lines such as ../ctrl/ reach the tree from its node directory.
 //
@@ -83,8 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
         t.write_names({"Alice Able", "Bob Baker", "Carol Cole"}, 25);
 
-    copy_field(node_dir, t.node_dir().c_str());
-    std::string given_node_dir = node_dir;
+    std::string given_node_dir = t.node_dir();
+    while ((flags & 8) && given_node_dir.size() < 120) given_node_dir += "./";
+    copy_field(node_dir, given_node_dir.c_str());
     int code = exit_code_of([] { initdata(); });
     fuzz_close_nodefile();
 

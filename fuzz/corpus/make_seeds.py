@@ -87,6 +87,7 @@ def dropfile_seeds():
     drop_seed("names-short", 2, dropfile(), "", "Bob")
     drop_seed("ctrl-z-inside", 0, dropfile(l3="Sy\x1aSop"))
     drop_seed("intrsbbs-empty", 1, dropfile(), "")
+    drop_seed("long-node-dir", 8, dropfile(l5="./../ctrl/", l6="./../data/" + "d" * 60, l47="./" + "t" * 70))
 
 
 # ---------------------------------------------------------------- user names
@@ -318,8 +319,27 @@ def text_and_key_seeds():
         put("getkeys_keys", name, bytes([misc, m & 0xff, m >> 8, len(keyset)]) + (keyset + keys).encode("latin-1"))
 
 
+def handoff_seeds():
+    seeds = {
+        "quit": (0, "quit", "gate@uucp.example"),
+        "plain-fidonet": (0, "Jo Ann@1:2/3", "gate@uucp.example"),
+        "gateway": (0, "user@example.com", "gate@uucp.example"),
+        "gateway-file": (1, "user@example.com", "gate@uucp.example"),
+        "suucp-file-lower": (3, "user@example.com", "SUUCP"),
+        "none": (0, "user@example.com", "none"),
+        "qwk-no-dot-after-at": (0, "Username@BBSID", "gate@uucp.example"),
+        "dot-before-at": (0, "first.last@host", ""),
+        "quotes-and-backslashes": (0, 'a"b\\c\\"@x.y', 'g"w\\@z.q'),
+        "control-bytes": (1, "\x01h\x07\x1b[2J\x7f@\xe4.x", "\t gate"),
+        "longest": (0, "x" * 70 + "@a.b", "y" * 24),
+    }
+    for name, (flags, address, option) in seeds.items():
+        put("handoff", name, bytes([flags]) + parts(address, option))
+
+
 def main():
     text_and_key_seeds()
+    handoff_seeds()
     dropfile_seeds()
     username_seeds()
     config_seeds()

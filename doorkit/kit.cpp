@@ -35,6 +35,7 @@ void exit_processing() {
 
 // Only the local path exists: the door reaches its caller through the BBS
 // door interface, so no drop file is read and no serial port is opened.
+// The stand-in keeps no log whatever the DisableLogging setting says.
 void real_init() {
     od_kit_state.initialised = true;
     od_kit_state.exit_done = false;
@@ -42,7 +43,6 @@ void real_init() {
     od_control.user_ansi = true;
     od_control.user_avatar = false;
     od_control.user_rip = false;
-    od_control.od_nolog = true;
     host_atexit(exit_processing);
 }
 

@@ -155,7 +155,10 @@ int host_self_path(const char* argv0, char* out, size_t outsz);
 // place, so the old file stays whole until the new one is complete.
 // Without commit() (or on any failure) the target is untouched.  A target
 // that exists under another letter case is the file replaced, and it keeps
-// its permission bits.
+// its permission bits.  A file that is made anew on every use (a script
+// for a compiler) may skip the syncs: the rename still keeps readers from
+// ever seeing half of it, only a power cut could bring back the old one.
+enum class HostDurability { Synced, Unsynced };
 class HostTextOut {
 public:
     HostTextOut() = default;
@@ -167,7 +170,8 @@ public:
     void put(const char* text);          // '\n' becomes CR LF
     void put_raw(const void* data, size_t n);
     bool ok() const { return fd_ >= 0 && !failed_; }
-    bool commit();                       // false: target left as it was
+    // false: target left as it was
+    bool commit(HostDurability durability = HostDurability::Synced);
     void discard();
 private:
     bool flush();
@@ -224,6 +228,3 @@ size_t host_strftime(char* out, size_t outsz, const char* fmt, long t);
 
 // ---------------------------------------------------------------- local console
 
-// The door kit's local console (configuration mode only): its bytes go to
-// standard output, written whole, as they are.
-void host_console_write(const void* bytes, size_t n);

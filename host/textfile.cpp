@@ -118,16 +118,16 @@ void HostTextOut::put(const char* text) {
     put_raw(start, strlen(start));
 }
 
-bool HostTextOut::commit() {
+bool HostTextOut::commit(HostDurability durability) {
     if (fd_ < 0) return false;
     if (!flush()) {
         discard();
         return false;
     }
-    int r;
-    do {
-        r = host_sys.fsync(fd_);
-    } while (r < 0 && errno == EINTR);
+    const bool synced = durability == HostDurability::Synced;
+    int r = 0;
+    while (synced && (r = host_sys.fsync(fd_)) < 0 && errno == EINTR) {
+    }
     if (r != 0) {
         discard();
         return false;
@@ -140,7 +140,7 @@ bool HostTextOut::commit() {
         return false;
     }
     tmp_[0] = '\0';
-    sync_dir(hostio::dir_of(path_));
+    if (synced) sync_dir(hostio::dir_of(path_));
     return true;
 }
 

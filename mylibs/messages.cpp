@@ -12,23 +12,6 @@
 #include "mylibs/nodeio.h"
 #include "mylibs/xsdk.h"
 
-namespace {
-
-// The node message functions report on standard output, not to the caller.
-__attribute__((format(printf, 1, 2)))
-void report(const char* fmt, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vformat_bounded(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    if (n < 0) return;
-    size_t len = static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1;
-    host_stdout_write(buf, len);
-}
-
-}  // namespace
-
 void getsmsg(int usernumber) {
     // While output is stopped (Ctrl-C) nothing could be shown: leave the
     // file and the flag for the next look.
@@ -74,12 +57,12 @@ void getnmsg() {
     msg_take(name, &t);
     switch (t.status) {
         case TAKE_EMPTY: return;
-        case TAKE_OPEN_FAILED: report("Couldn't open %s for read/write\r\n", t.path); return;
+        case TAKE_OPEN_FAILED: plainf("Couldn't open %s for read/write\r\n", t.path); return;
         case TAKE_ALLOC_FAILED:
-            report("Couldn't allocate %lu bytes for %s\r\n", static_cast<unsigned long>(t.length + 1), t.path);
+            plainf("Couldn't allocate %lu bytes for %s\r\n", static_cast<unsigned long>(t.length + 1), t.path);
             return;
         case TAKE_READ_FAILED:
-            report("Couldn't read %lu bytes from %s\r\n", static_cast<unsigned long>(t.length), t.path);
+            plainf("Couldn't read %lu bytes from %s\r\n", static_cast<unsigned long>(t.length), t.path);
             return;
         case TAKE_DONE: break;
     }
@@ -93,9 +76,9 @@ void putnmsg(int node, const char* text) {
     node_msg_name(static_cast<unsigned>(node), name, sizeof name);
     size_t length = strlen(text);
     switch (msg_append(name, text, length, path, sizeof path)) {
-        case APPEND_OPEN_FAILED: report("Couldn't open %s for append\r\n", path); return;
+        case APPEND_OPEN_FAILED: plainf("Couldn't open %s for append\r\n", path); return;
         case APPEND_WRITE_FAILED:
-            report("Error writing %u bytes to %s\r\n", static_cast<unsigned>(length), path);
+            plainf("Error writing %u bytes to %s\r\n", static_cast<unsigned>(length), path);
             return;
         case APPEND_DONE: break;
     }

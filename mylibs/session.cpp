@@ -1,7 +1,6 @@
 // Start-up of the door interface: the BBS drop file read into the session
 // data, the BBS directories made full paths, INTRSBBS.DAT, the node status
 // file opened for the run and the user name file measured.
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,15 +15,6 @@ constexpr size_t kDirMax = 128;       // storage of every directory
 constexpr size_t kFullPathMax = 49;   // longest full path taken over
 using Line = char[kLineMax + 1];
 
-// Start-up failures before the terminal is set up are shown plainly.
-__attribute__((format(printf, 1, 2)))
-void plain(const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    std::vprintf(fmt, ap);
-    va_end(ap);
-    std::fflush(stdout);
-}
 
 [[noreturn]] void fail(int code) { host_exit(code); }
 
@@ -218,7 +208,7 @@ void read_program_table(LineReader& in) {
     size_t bytes = sizeof(char*) * total_xtrns;
     char** table = static_cast<char**>(std::calloc(total_xtrns, sizeof(char*)));
     if (!table) {
-        plain("Allocation error 1: %u\r\n", static_cast<unsigned>(bytes));
+        plainf("Allocation error 1: %u\r\n", static_cast<unsigned>(bytes));
         fail(1);
     }
     owned_table = table;
@@ -230,7 +220,7 @@ void read_program_table(LineReader& in) {
         size_t len = strlen(line);
         table[i] = static_cast<char*>(std::malloc(len + 1));
         if (!table[i]) {
-            plain("Allocation error 2 (%u): %u\r\n", static_cast<unsigned>(i), static_cast<unsigned>(len + 1));
+            plainf("Allocation error 2 (%u): %u\r\n", static_cast<unsigned>(i), static_cast<unsigned>(len + 1));
             fail(1);
         }
         owned_count = static_cast<uint16_t>(i + 1);
@@ -339,7 +329,7 @@ void read_dropfile() {
     format_bounded(path, sizeof path, "%sXTRN.DAT", node_dir);
     LineReader in;
     if (!in.open(path)) {
-        plain("Can't open %s\r\n", path);
+        plainf("Can't open %s\r\n", path);
         fail(1);
     }
     mdm_misc = 0;
@@ -357,7 +347,7 @@ void read_intrsbbs() {
     if (!fexist(path)) return;
     LineReader in;
     if (!in.open(path)) {
-        plain("Can't open %s\n", path);
+        plainf("Can't open %s\n", path);
         fail(1);
     }
     Line line;
@@ -383,7 +373,7 @@ void measure_name_file() {
     format_bounded(path, sizeof path, "%sUSER/NAME.DAT", data_dir);
     int h = nopen(path, HOST_RDONLY);
     if (h < 0) {
-        plain("\r\n\aError opening %s\r\n", path);
+        plainf("\r\n\aError opening %s\r\n", path);
         fail(1);
     }
     unsigned char first[30] = {0};

@@ -23,6 +23,9 @@ long flength(const char* path);
 uint32_t ahtoul(const char* text);
 char* username(int number);
 
+// Plain text on standard output (not to the caller), bounded to 1 KB.
+int plainf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 // ---------------------------------------------------------------- output
 
 void outchar(char ch);

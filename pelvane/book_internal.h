@@ -32,9 +32,6 @@ private:
 
 // "PV<user_number>.ADD", the name a new book gets.
 void book_file_name(char* out, size_t size);
-// Where to write a file of that name: an existing file found in any letter
-// case keeps its name; otherwise the name exactly as given.
-void book_target_path(const char* name, char* out, size_t size);
 
 // Creates the caller's new book `path` (the caller's name, then ADDRESS.DAT
 // or the built-in entries) and opens it in `reader` at its start.  Ends the

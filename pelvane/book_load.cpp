@@ -5,7 +5,7 @@
 #include "pelvane/book_internal.h"
 
 // The maker's own entries of a new book when the system has no ADDRESS.DAT.
-const char book_maker_fidonet[] = "Tamsin Rooke@1:3651/17";
+const char book_maker_fidonet[] = "Tamsin Rooke@1:64999/17";
 const char book_maker_internet[] = "tamsin.rooke@example.net";
 
 namespace {
@@ -78,10 +78,8 @@ void load_entries(BookReader& in) {
 }  // namespace
 
 void newfile(const char* path, const char* internet_option, BookReader& reader) {
-    char target[512];
-    book_target_path(path, target, sizeof target);
     HostTextOut out;
-    if (!out.open(target)) cannot_create(path);
+    if (!out.open(path)) cannot_create(path);
     out.put(user_name);
     out.put("\n");
     char dat[512];
@@ -95,7 +93,7 @@ void newfile(const char* path, const char* internet_option, BookReader& reader) 
     // The old file (another caller's book, say) is replaced only by a
     // complete new one.
     if (!out.commit()) cannot_create(path);
-    if (!reader.open(target)) {
+    if (!reader.open(out.path())) {
         bprintf("\1r\1h\1iFailed to open new file, something is wrong...\r\nExiting!\r\n\1n\a");
         host_exit(1);
     }

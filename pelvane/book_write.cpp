@@ -17,11 +17,10 @@ bool is_blank(const char* text) {
 }  // namespace
 
 int write_user() {
-    char name[16], target[512];
+    char name[16];
     book_file_name(name, sizeof name);
-    book_target_path(name, target, sizeof target);
     HostTextOut out;
-    bool written = out.open(target);
+    bool written = out.open(name);
     if (written) {
         out.put(user_name);
         out.put("\n");

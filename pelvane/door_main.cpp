@@ -1,7 +1,6 @@
 // The door's entry: the command line, the BBS environment, the kit's
 // start-up with the configuration file, the run order of a visit, and the
 // hook the kit calls at every end.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -18,16 +17,6 @@ namespace {
 
 const char kProgramName[] = "Pelvane 2.23";
 
-// Texts printed before the BBS environment is set up go plainly to
-// standard output, flushed at once so they precede anything the exit does.
-__attribute__((format(printf, 1, 2)))
-void plain(const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    std::vprintf(fmt, ap);
-    va_end(ap);
-    std::fflush(stdout);
-}
 
 bool same_word(const char* a, const char* b) { return book_compare(a, b) == 0; }
 
@@ -69,9 +58,9 @@ void make_configfile(const char* own_path) {
 }
 
 void command_line() {
-    plain("The required command line parameters are:\n\n");
-    plain("  1- EMAIL or FILE option (or use CONFIG to configure program)\n");
-    plain("       %s EMAIL  (for E-mail operation)\n\n", executable);
+    plainf("The required command line parameters are:\n\n");
+    plainf("  1- EMAIL or FILE option (or use CONFIG to configure program)\n");
+    plainf("       %s EMAIL  (for E-mail operation)\n\n", executable);
     host_exit(1);
 }
 
@@ -113,7 +102,7 @@ int pelvane_main(int argc, char** argv) {
     // An empty value names no directory: it is treated as unset.
     const char* node = host_getenv("SBBSNODE");
     if (!node || !*node) {
-        plain("\r\nSBBSNODE environment variable must be set\r\n");
+        plainf("\r\nSBBSNODE environment variable must be set\r\n");
         host_exit(0);
     }
     copy_field(node_dir, node);
@@ -125,6 +114,7 @@ int pelvane_main(int argc, char** argv) {
     od_control.od_force_local = true;
     InitPelvane();
 
+    remove_old_module(exec_dir);
     read_add(internet);
     showuser(exec_dir, argv[1], internet, timezones);
     return write_user();

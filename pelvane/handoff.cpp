@@ -69,11 +69,18 @@ int compile(const char* dir, const char* script) {
 
 }  // namespace
 
+void remove_old_module(const char* dir) {
+    char name[300];
+    format_bounded(name, sizeof name, "%sPELV%d.BIN", dir, node_num);
+    host_remove(name);
+}
+
 void send(const char* address, const char* exec_dir_path, const char* internet_option, const char* mode_word) {
     char name[300], script[512];
     format_bounded(name, sizeof name, "%sPELV%d.SRC", exec_dir_path, node_num);
     host_bbs_name(name, script, sizeof script);
 
+    remove_old_module(exec_dir_path);
     ScriptForm form = script_form(address, internet_option);
     HostTextOut out;
     if (!out.open(script)) {
@@ -86,7 +93,9 @@ void send(const char* address, const char* exec_dir_path, const char* internet_o
         pause();
     }
     write_script(out, form, address, internet_option, mode_word);
-    if (!out.commit()) {
+    // The script is made anew for every visit: whole when the compiler sees
+    // it is what matters, not that it outlives a power cut.
+    if (!out.commit(HostDurability::Unsynced)) {
         no_mail_prepared();
         return;
     }

@@ -44,6 +44,10 @@ void book_clear();   // frees the list (tests)
 // ---- session screen and hand-off
 void showuser(const char* exec_dir, const char* mode_word,
               const char* internet_option, const char* timezones_setting);
+// Removes the module an earlier visit on this node compiled: if this visit
+// ends without a hand-off (or its hand-off fails), the BBS must not run the
+// last caller's module and type that caller's address for this one.
+void remove_old_module(const char* exec_dir);
 void send(const char* address, const char* exec_dir,
           const char* internet_option, const char* mode_word);
 

@@ -48,18 +48,9 @@ const char kHelp[] =
     "\n"
     "Exit status: 0 done, 1 a file could not be opened, read or written, 2 bad usage.\n";
 
-void out(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void out(const char* fmt, ...) {
-    char buf[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vformat_bounded(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    if (n > 0) host_stdout_write(buf, strnlen(buf, sizeof buf));
-}
 
 [[noreturn]] void usage_error(const char* what, const char* arg = "") {
-    out("bbsnode: %s%s\ntry bbsnode --help\n", what, arg);
+    plainf("bbsnode: %s%s\ntry bbsnode --help\n", what, arg);
     host_exit(2);
 }
 
@@ -226,7 +217,7 @@ const char* status_name(uint8_t s) {
 void show_node(uint8_t n) {
     NodeRecord r{};
     if (!node_read(n, &r, false)) {
-        out("node %3u: unreadable\n", n);
+        plainf("node %3u: unreadable\n", n);
         return;
     }
     std::string letters;
@@ -238,7 +229,7 @@ void show_node(uint8_t n) {
     char who[40] = "";
     if (r.caller_number && fexist((std::string(data_dir) + "USER/NAME.DAT").c_str()))
         format_bounded(who, sizeof who, " (%s)", username(r.caller_number));
-    out("node %3u: status %u (%s) activity %u caller %u%s rate %u flags 0x%04x%s detail %u errors %u extra 0x%08lx\n",
+    plainf("node %3u: status %u (%s) activity %u caller %u%s rate %u flags 0x%04x%s detail %u errors %u extra 0x%08lx\n",
         n, r.status, status_name(r.status), r.activity, r.caller_number, who, r.connect_rate, r.flags,
         letters.c_str(), r.detail, r.error_count, static_cast<unsigned long>(r.extra_detail));
 }
@@ -250,7 +241,7 @@ int cmd_show(const Options& o) {
     }
     for (size_t i = 1; i < o.args.size(); i++) {
         long n = number_arg(o.args[i].c_str(), 1, 255, "bad node number: ");
-        if (n > sys_nodes) out("node %3ld: no such record\n", n);
+        if (n > sys_nodes) plainf("node %3ld: no such record\n", n);
         else show_node(static_cast<uint8_t>(n));
     }
     return 0;
@@ -260,7 +251,7 @@ uint8_t node_arg(const Options& o, size_t index) {
     if (index >= o.args.size()) usage_error("missing node number");
     long n = number_arg(o.args[index].c_str(), 1, 255, "bad node number: ");
     if (n > sys_nodes && !bbs_grow_nodes(static_cast<int>(n))) {
-        out("bbsnode: cannot grow the node file to %ld records\n", n);
+        plainf("bbsnode: cannot grow the node file to %ld records\n", n);
         host_exit(1);
     }
     return static_cast<uint8_t>(n);
@@ -268,7 +259,7 @@ uint8_t node_arg(const Options& o, size_t index) {
 
 int change(uint8_t n, const NodeChange& c) {
     if (bbs_change_node(n, c)) return 0;
-    out("bbsnode: node %u's record could not be locked and read\n", n);
+    plainf("bbsnode: node %u's record could not be locked and read\n", n);
     return 1;
 }
 
@@ -315,8 +306,8 @@ std::string message_text(const Options& o, const std::string& raw) {
 }
 
 int report_leave(int result, const char* what) {
-    if (result == 1) out("bbsnode: could not open the %s message file\n", what);
-    if (result == 2) out("bbsnode: could not write the %s message file\n", what);
+    if (result == 1) plainf("bbsnode: could not open the %s message file\n", what);
+    if (result == 2) plainf("bbsnode: could not write the %s message file\n", what);
     return result ? 1 : 0;
 }
 
@@ -359,11 +350,11 @@ int main(int argc, char** argv) {
         if (o.args[0] == c.name) cmd = &c;
     if (!cmd) usage_error("unknown command ", o.args[0].c_str());
     if (!bbs_attach(o.ctrl.c_str(), o.data.c_str(), cmd->changes || o.nodes)) {
-        out("bbsnode: cannot open the node file in %s\n", o.ctrl.c_str());
+        plainf("bbsnode: cannot open the node file in %s\n", o.ctrl.c_str());
         return 1;
     }
     if (o.nodes && o.nodes > sys_nodes && !bbs_grow_nodes(static_cast<int>(o.nodes))) {
-        out("bbsnode: cannot grow the node file to %ld records\n", o.nodes);
+        plainf("bbsnode: cannot grow the node file to %ld records\n", o.nodes);
         return 1;
     }
     int rc = cmd->run(o);

@@ -42,7 +42,7 @@ public:
         std::vector<std::string> argv = {tmux_, "-L", socket_};
         argv.insert(argv.end(), args.begin(), args.end());
         std::string out;
-        run_program(argv, &out);
+        run_argv(argv, &out);
         return out;
     }
     std::vector<std::string> screen() {

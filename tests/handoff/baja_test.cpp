@@ -17,7 +17,7 @@ Compiled compile(const std::string& script, const std::string& name = "pelv3.src
     ScratchDir dir;
     write_bytes(dir / name, script);
     Compiled c;
-    c.status = run_program({baja_program(), dir / name}, &c.output);
+    c.status = run_argv({baja_program(), dir / name}, &c.output);
     std::string bin = name.substr(0, name.size() - 4) + (name.back() == 'C' ? ".BIN" : ".bin");
     c.module_written = exists(dir / bin);
     c.module = read_module(dir / bin);
@@ -112,9 +112,9 @@ TEST(BajaStandIn, RefusesAnythingElseWithoutWritingAModule) {
 
 TEST(BajaStandIn, BadCommandLineOrMissingScript) {
     ScratchDir dir;
-    EXPECT_EQ(run_program({baja_program()}), 2);
-    EXPECT_EQ(run_program({baja_program(), dir / "a.src", dir / "b.src"}), 2);
-    EXPECT_EQ(run_program({baja_program(), dir / "missing.src"}), 2);
+    EXPECT_EQ(run_argv({baja_program()}), 2);
+    EXPECT_EQ(run_argv({baja_program(), dir / "a.src", dir / "b.src"}), 2);
+    EXPECT_EQ(run_argv({baja_program(), dir / "missing.src"}), 2);
     EXPECT_EQ(tree(dir.path()).size(), 0u);
 }
 

@@ -100,6 +100,34 @@ TEST(TextOut, WritesCrLfAndLeavesNoTemporary) {
     EXPECT_FALSE(out.commit()) << "a second commit has nothing to commit";
 }
 
+int g_fsyncs;
+int counting_fsync(int fd) {
+    g_fsyncs++;
+    return host_sys_real.fsync(fd);
+}
+
+// A file made anew on every use skips the syncs; everything else syncs the
+// file before the rename and the folder after it.
+TEST(TextOut, SyncsOnlyWhenAskedToLast) {
+    const struct { HostDurability how; int syncs; } cases[] = {
+        {HostDurability::Synced, 2},
+        {HostDurability::Unsynced, 0},
+    };
+    for (auto& c : cases) {
+        ScratchDir dir;
+        g_fsyncs = 0;
+        host_sys.fsync = counting_fsync;
+        HostTextOut out;
+        ASSERT_TRUE(out.open((dir / "pelv3.src").c_str()));
+        out.put("MAIL_SEND_NETMAIL\n");
+        EXPECT_TRUE(out.commit(c.how));
+        host_sys = host_sys_real;
+        EXPECT_EQ(g_fsyncs, c.syncs);
+        EXPECT_EQ(dir.read("pelv3.src"), "MAIL_SEND_NETMAIL\r\n");
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"pelv3.src"}));
+    }
+}
+
 TEST(TextOut, RelativeNameInTheWorkingDirectory) {
     ScratchDir dir;
     dir.write("pv3.add", "old");

@@ -110,16 +110,18 @@ TEST_F(UserMessageTest, ShortReadLeavesFileAndFlag) {
 TEST_F(UserMessageTest, FileHeldByAnotherOpen) {
     use(2, 2, 1, NF_USER_MSG);
     tree->put_user_msg(2, "waiting\r\n");
-    int other = host_open(tree->user_msg_path(2).c_str(), HOST_RDWR, HOST_DENY_ALL);
-    ASSERT_GE(other, 0);
-    getsmsg(2);
-    std::string shown = out();
+    std::string shown;
+    {
+        HeldElsewhere other(tree->user_msg_path(2), HOST_RDWR, HOST_DENY_ALL);
+        ASSERT_TRUE(other.held());
+        getsmsg(2);
+        shown = out();
+    }
     EXPECT_NE(shown.find("\aError opening " + tree->user_msg_path(2) + " for read/write access\r\n"), std::string::npos)
         << shown;
     EXPECT_EQ(shown.find("waiting"), std::string::npos);
     EXPECT_EQ(user_msgs(2), "waiting\r\n");
     EXPECT_EQ(flags_of(2), NF_USER_MSG);
-    host_close(other);
     getsmsg(2);
     EXPECT_EQ(out(), "waiting\r\n");
 }
@@ -199,12 +201,13 @@ TEST_F(NodeMessageTest, FailuresReportedOnStandardOutput) {
     EXPECT_EQ(flags_of(2), 0) << "the node message flag goes first";
 
     bbsfix::BbsTree::write_file(path, "held\r\n");
-    int other = host_open(path.c_str(), HOST_RDONLY, HOST_DENY_WRITE);
-    ASSERT_GE(other, 0);
-    CaptureStdout();
-    getnmsg();
-    EXPECT_EQ(GetCapturedStdout(), "Couldn't open " + path + " for read/write\r\n");
-    host_close(other);
+    {
+        HeldElsewhere other(path, HOST_RDONLY, HOST_DENY_WRITE);  // a reader elsewhere
+        ASSERT_TRUE(other.held());
+        CaptureStdout();
+        getnmsg();
+        EXPECT_EQ(GetCapturedStdout(), "Couldn't open " + path + " for read/write\r\n");
+    }
     EXPECT_EQ(out().find("held"), std::string::npos);
     EXPECT_EQ(node_msgs(2), "held\r\n");
 }
@@ -299,12 +302,14 @@ TEST_F(PutMessageTest, HeldFileIsReportedAndNothingFlagged) {
     use(3, 3);
     const std::string path = tree->node_msg_path(3);
     bbsfix::BbsTree::write_file(path, "");
-    int other = host_open(path.c_str(), HOST_RDWR, HOST_DENY_ALL);
-    ASSERT_GE(other, 0);
-    CaptureStdout();
-    putnmsg(3, "x\r\n");
-    std::string report = GetCapturedStdout();
-    host_close(other);
+    std::string report;
+    {
+        HeldElsewhere other(path, HOST_RDWR, HOST_DENY_ALL);
+        ASSERT_TRUE(other.held());
+        CaptureStdout();
+        putnmsg(3, "x\r\n");
+        report = GetCapturedStdout();
+    }
     EXPECT_EQ(report, "Couldn't open " + path + " for append\r\n");
     EXPECT_EQ(node_msgs(3), "");
     EXPECT_EQ(flags_of(3), 0);

@@ -203,6 +203,16 @@ TEST_F(NodeMsgTest, NumbersOutsideTheNodesAreNotTaken) {
     EXPECT_NE(shown.find("]: 1\r\n\r\nNode 1 is not in use.\r\n"), std::string::npos) << shown;
 }
 
+TEST_F(NodeMsgTest, EmptyNodeFile) {
+    bbsfix::BbsTree::write_file(tree->node_dab_path(), "");
+    std::string shown = dialog("3hello\r", 7);
+    std::string err = "\aError unlocking and reading NODE.DAB\r\n";
+    std::string all_six;  // the list reads every node, its own included
+    for (int i = 0; i < 6; i++) all_six += err;
+    EXPECT_EQ(shown, err + "\r\n" + all_six + "No other active nodes.\r\n");
+    EXPECT_EQ(file(tree->node_dab_path()), "");
+}
+
 TEST_F(NodeMsgTest, NothingBeforeTheSession) {
     ctrl_dir[0] = '\0';
     EXPECT_EQ(dialog("3hello\r", 7), "");

@@ -40,11 +40,11 @@ TEST_F(NodeRecordTest, FieldsSitAtTheirOffsetsLittleEndian) {
 
     NodeRecord back{};
     getnodedat(3, &back, false);
-    EXPECT_EQ(back.caller_number, 0x1234);
-    EXPECT_EQ(back.connect_rate, 0x9600);
-    EXPECT_EQ(back.flags, 0x0811);
-    EXPECT_EQ(back.detail, 0x02EE);
-    EXPECT_EQ(back.extra_detail, 0xA1B2C3D4u);
+    EXPECT_EQ(+back.caller_number, 0x1234);
+    EXPECT_EQ(+back.connect_rate, 0x9600);
+    EXPECT_EQ(+back.flags, 0x0811);
+    EXPECT_EQ(+back.detail, 0x02EE);
+    EXPECT_EQ(+back.extra_detail, 0xA1B2C3D4u);
     EXPECT_EQ(out(), "");
 }
 
@@ -74,7 +74,7 @@ TEST_F(NodeRecordTest, ReadsMeetingAnotherHoldersLockFail) {
         int64_t before = term.now_ms;
         getnodedat(4, &r, c.lock);
         EXPECT_EQ(out(), kReadError);
-        EXPECT_EQ(r.caller_number, 77) << "nothing was read";
+        EXPECT_EQ(+r.caller_number, 77) << "nothing was read";
         // The retries pause instead of spinning (fake clock: 90 pauses of 1 ms).
         EXPECT_EQ(term.now_ms - before, (kNodeAttempts - kNodeQuickAttempts) * kNodeRetryPauseMs);
         EXPECT_EQ(node_access_stats.failures, 1u);
@@ -185,7 +185,7 @@ TEST_F(NodeRecordTest, RecordsBeyondAShortFile) {
     out();
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.activity, 5);
-    EXPECT_EQ(r.caller_number, 9);
+    EXPECT_EQ(+r.caller_number, 9);
 }
 
 TEST_F(NodeRecordTest, NodeZeroIsNoRecord) {

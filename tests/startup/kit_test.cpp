@@ -64,7 +64,6 @@ TEST_F(Kit, LocalStartWithoutReader) {
     EXPECT_TRUE(od_kit_state.initialised);
     EXPECT_EQ(od_control.baud, 0u);
     EXPECT_TRUE(od_control.user_ansi);
-    EXPECT_TRUE(od_control.od_nolog);
     // Door mode: the local screen shows nothing.
     od_clr_scr();
     EXPECT_EQ(console, "");

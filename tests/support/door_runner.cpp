@@ -30,6 +30,10 @@ void set_cloexec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    // Only 0, 1 and 2 stay: a daemon the program starts (a tmux server)
+    // must not keep the pipes open and hold the runner until its limit.
+    for (int fd : {in[0], out[1], err[1]})
+        if (fd > 2) close(fd);
     if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
     for (const auto& [name, value] : spec.env) {
         if (value)

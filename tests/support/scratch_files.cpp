@@ -52,7 +52,7 @@ std::vector<std::string> tree(const std::string& dir) {
     return names;
 }
 
-int run_program(const std::vector<std::string>& argv, std::string* out) {
+int run_argv(const std::vector<std::string>& argv, std::string* out) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     pid_t pid = fork();
@@ -77,5 +77,15 @@ int run_program(const std::vector<std::string>& argv, std::string* out) {
     while (waitpid(pid, &status, 0) < 0) {
     }
     if (out) *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int run_in_child(int (*fn)()) {
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) _exit(fn());
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

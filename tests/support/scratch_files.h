@@ -39,4 +39,8 @@ std::vector<std::string> tree(const std::string& dir);
 
 // Runs argv[0] with its arguments; the exit status, or -1 when it did not
 // exit normally.  Standard output goes to *out when given, else is dropped.
-int run_program(const std::vector<std::string>& argv, std::string* out = nullptr);
+int run_argv(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// Runs fn in a forked child (for limits that must not touch the test
+// process); fn's result is the child's exit status, -1 if it did not exit.
+int run_in_child(int (*fn)());

@@ -1,0 +1,34 @@
+// BBS trees for the bench, laid out with the fixture maker: one caller on
+// node 1 with the built door and compiler stand-in, a configuration with
+// every address kind and a fixed time zone, and a book of a chosen size.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "bbs/lib/fixture.h"
+#include "bench/driver/child.h"
+
+struct TreeKind {
+    bbsfix::Terminal terminal = bbsfix::Terminal::Plain;
+    int entries = 9;              // book entries; -1: the caller has no book
+    std::string node_misc;        // drop-file value; "" = blank line
+};
+
+class BenchTree {
+public:
+    BenchTree(const std::string& bin_dir, const TreeKind& kind);
+    bbsfix::BbsTree& tree() { return *tree_; }
+    // The door started for this caller: `door EMAIL` in its directory with
+    // SBBSNODE set; `input` is what the caller has typed ahead.
+    ChildSpec door(const std::string& input, bool keep_input_open) const;
+    std::string book_path() const;
+    std::string book_text() const { return book_; }
+
+private:
+    std::unique_ptr<bbsfix::BbsTree> tree_;
+    std::string book_;
+};
+
+// A sorted, duplicate-free book file of `entries` entries for `owner`.
+std::string make_book(const std::string& owner, int entries);

@@ -304,8 +304,11 @@ def text_and_key_seeds():
         "hot-keys": (1, K_LINE, 70, 0, "half\x15way\x10\x1e\r"),
         "upper-full": (1, K_UPPER, 81, 0, "q" * 90 + "\r"),
     }
+    lines["wrap-into-shorter"] = (1, K_WORDWRAP, 40, 0x0a, "a" * 30 + " " + "b" * 9 + "cdefgh\r")
     for name, (misc, mode, maxlen, preset, keys) in lines.items():
-        put("getstr_keys", name, bytes([misc, mode & 0xff, mode >> 8, maxlen, preset]) + keys.encode("latin-1"))
+        second = preset >> 1 or maxlen   # the second call's length, the same unless given
+        put("getstr_keys", name, bytes([misc, mode & 0xff, mode >> 8, maxlen, (preset & 1) | (second << 1)])
+            + keys.encode("latin-1"))
 
     menus = {
         "menu": (1, -1, "BMAEDOQH123456789", "xb7\r"),

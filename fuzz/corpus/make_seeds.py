@@ -187,6 +187,10 @@ def book_seeds():
               edits="E\x01pzulu@x\tmoved\nE\x00Alpha@x\tdup\nD\x05p\nA\x82lan@bbs\thigh\nA  lead@x\tblank note\n"
                     "A" + " " * 40 + "\tblanks\nA" + "q" * 90 + "\t" + "r" * 50 + "\n")
     book_seed("empty-name", 1, 5, "", "\r\nonly@x\r\nnote\r\n")
+    # Found: typed blanks in front of an address or a note did not survive
+    # the book file, and "  a@x" beside "a@x" came back as a duplicate.
+    book_seed("found-blanks-in-front", 1, 3, "Carol", "Carol\r\nlead@x\r\na\r\n",
+              edits="A  lead@x\tdup\nAnext@x\t   note\n")
 
 
 def converter_seeds():
@@ -340,8 +344,36 @@ def handoff_seeds():
         put("handoff", name, bytes([flags]) + parts(address, option))
 
 
+def screen_seeds():
+    book = "".join("addr%02d@bbs.example\r\nnote %d\r\n" % (i, i) for i in range(12))
+    seeds = {
+        "quit": (1, 24, book, "Q", "Bob Real"),
+        "page-and-pick": (1, 24, book, "MM\rB7", "Bob Real"),
+        "add-two": (0, 24, book, "Anew@x.example\rfirst\rYdup@x\r\rN" "Q", ""),
+        "add-duplicate": (1, 24, book, "Aaddr03@BBS.example\rdup\r N" "Q", ""),
+        "edit-first-of-page": (1, 24, book, "MMBE1Yzz@last\rmoved\rQ", ""),
+        "edit-to-duplicate": (1, 24, book, "E2Yaddr05@bbs.example\rx\rQ", ""),
+        "edit-blank": (0, 24, book, "E3Y\rQ", ""),
+        "delete-last-of-book": (1, 24, book, "MD3YD1YQ", ""),
+        "delete-all-of-a-page": (1, 24, book, "D1YD1YD1YD1YD1YD1YD1YD1YD1YD1YD1YD1YD1Y1", ""),
+        "empty-book-picks": (0, 24, "", "E1D1" "5" "Q", ""),
+        "help-real-names": (3, 24, book, "H Q", "  John  Q   Public "),
+        "help-blank-real-name": (1, 24, book, "H Q", "   "),
+        "other-add": (5, 24, book, "Ouser@example.com\rYvia other\r", ""),
+        "other-blank": (1, 24, book, "O\rO  quit\rN", ""),
+        "short-screen": (1, 3, book, " " * 40 + "H" + " " * 20 + "Q", ""),
+        "hot-keys": (1, 24, book, "\x15\x10Q\x10" "1hi\rAa\x15b\r\x03Q", ""),
+        "ctrl-c-everywhere": (1, 24, book, "\x03A\x03E\x03D\x03\x03O\x03Q", ""),
+        "keys-run-out": (1, 24, book, "Aunfinished", ""),
+        "no-system-addresses": (9, 24, book, "AH Q", ""),
+    }
+    for name, (flags, rows, bk, keys, real) in seeds.items():
+        put("screen_keys", name, bytes([flags, rows]) + parts(bk, keys, real))
+
+
 def main():
     text_and_key_seeds()
+    screen_seeds()
     handoff_seeds()
     dropfile_seeds()
     username_seeds()

@@ -11,31 +11,10 @@
 
 namespace {
 
-std::string box(int i) {
-    char b[32];
-    snprintf(b, sizeof b, "box%02d@node.example", i);
-    return b;
-}
-
 std::vector<std::string> boxes(int n) {
     std::vector<std::string> v;
     for (int i = 1; i <= n; i++) v.push_back(box(i));
     return v;
-}
-
-// The addresses of a drawing holding the given entries in rows 1.., the
-// rest empty.
-std::vector<std::string> rows(std::vector<int> numbers) {
-    std::vector<std::string> v;
-    for (int i : numbers) v.push_back(box(i));
-    v.resize(9, "Empty");
-    return v;
-}
-
-std::vector<std::string> range(int from, int to) {
-    std::vector<int> n;
-    for (int i = from; i <= to; i++) n.push_back(i);
-    return rows(n);
 }
 
 const std::vector<std::string> empty_page = rows({});

@@ -155,3 +155,22 @@ std::string ScreenVisit::sent() const {
     size_t end = s.find("\\r\"", start.size());
     return end == std::string::npos ? "" : s.substr(start.size(), end - start.size());
 }
+
+std::string box(int i) {
+    char b[32];
+    snprintf(b, sizeof b, "box%02d@node.example", i);
+    return b;
+}
+
+std::vector<std::string> rows(std::vector<int> numbers) {
+    std::vector<std::string> v;
+    for (int i : numbers) v.push_back(box(i));
+    v.resize(9, "Empty");
+    return v;
+}
+
+std::vector<std::string> range(int from, int to) {
+    std::vector<int> n;
+    for (int i = from; i <= to; i++) n.push_back(i);
+    return rows(n);
+}

@@ -49,3 +49,10 @@ protected:
     std::string out;    // what the caller saw
     char tz[16] = "TZ=UTC0";
 };
+
+// Numbered sample addresses "boxNN@node.example", which sort by number.
+std::string box(int i);
+// The addresses of a drawing holding the given entries in rows 1.., the
+// rest "Empty"; range(a, b) holds the entries a to b.
+std::vector<std::string> rows(std::vector<int> numbers);
+std::vector<std::string> range(int from, int to);

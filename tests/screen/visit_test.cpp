@@ -157,29 +157,10 @@ TEST(Visit, FirstPageForAnAnsiColourCallerByteForByte) {
 // ---- paging and editing through the real program, with the book file
 // written back at the end
 
-std::string box(int i) {
-    char b[32];
-    snprintf(b, sizeof b, "box%02d@node.example", i);
-    return b;
-}
-
 std::vector<ShownRow> boxes(int n) {
     std::vector<ShownRow> v;
     for (int i = 1; i <= n; i++) v.push_back({box(i), "n" + std::to_string(i)});
     return v;
-}
-
-std::vector<std::string> rows(std::vector<int> numbers) {
-    std::vector<std::string> v;
-    for (int i : numbers) v.push_back(box(i));
-    v.resize(9, "Empty");
-    return v;
-}
-
-std::vector<std::string> range(int from, int to) {
-    std::vector<int> n;
-    for (int i = from; i <= to; i++) n.push_back(i);
-    return rows(n);
 }
 
 std::vector<std::string> page_of(std::vector<std::string> addresses) {

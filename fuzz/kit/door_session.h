@@ -10,6 +10,9 @@
 struct FuzzSession {
     FakeTerminal term;
     FuzzSession(uint8_t misc, int8_t rows) {
+        // Nothing a fuzz run writes needs to outlive a crash of the
+        // machine: files are replaced whole without waiting for the disk.
+        host_sys.fsync = [](int) { return 0; };
         xsdk_reset_all();
         hotkey_screens_reset();
         starttime = static_cast<int32_t>(host_time());

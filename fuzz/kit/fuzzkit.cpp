@@ -1,10 +1,12 @@
-// Scratch files and checks for the fuzz targets (see fuzzkit.h).
+// Scratch files, input parts and checks for the fuzz targets (see fuzzkit.h).
 #include "fuzz/kit/fuzzkit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -46,9 +48,41 @@ void fuzz_remove(const std::string& rel) {
     fs::remove(fuzz_dir() + rel, ec);
 }
 
+bool fuzz_read(const std::string& rel, std::string* bytes) {
+    std::ifstream f(fuzz_dir() + rel, std::ios::binary);
+    if (!f) return false;
+    bytes->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
 void fuzz_check(bool cond, const char* what) {
     if (!cond) {
         fprintf(stderr, "invariant broken: %s\n", what);
         abort();
     }
+}
+
+const char kFuzzSeparator[] = "\x1e\x1e";
+
+std::vector<std::string> fuzz_parts(const uint8_t* data, size_t size, size_t count) {
+    std::vector<std::string> parts;
+    const char* p = reinterpret_cast<const char*>(data);
+    const char* end = p + size;
+    const char* sep_end = kFuzzSeparator + 2;
+    while (parts.size() + 1 < count) {
+        const char* at = std::search(p, end, kFuzzSeparator, sep_end);
+        if (at == end) break;
+        parts.emplace_back(p, at);
+        p = at + 2;
+    }
+    parts.emplace_back(p, end);
+    parts.resize(count);
+    return parts;
+}
+
+FuzzInDir::FuzzInDir(const std::string& dir) : saved_(fs::current_path().string()) { fs::current_path(dir); }
+
+FuzzInDir::~FuzzInDir() {
+    std::error_code ec;
+    fs::current_path(saved_, ec);
 }

@@ -1,0 +1,125 @@
+// The configuration file through the configuration editor: read by line
+// position, left without saving (the file must stay as it was), then edited
+// with keys from the input and saved, and read once more (the settings saved
+// are the settings read back).
+//
+// Input: parts separated by kFuzzSeparator: the file, then the keys typed
+// at the editor's menus before the final Q and Y.
+#include <cstring>
+
+#include "common/bounded.h"
+#include "doorkit/od.h"
+#include "fuzz/kit/door_session.h"
+#include "fuzz/kit/fuzzkit.h"
+#include "pelvane/pelvane.h"
+
+namespace {
+
+const std::string kRel = "cfgedit/PELVANE.CFG";
+
+// The console's keys for one run; the output is only counted.
+std::string keys;
+size_t next_key = 0;
+size_t shown = 0;
+
+struct Console {
+    static void out(const char*, int n) { shown += static_cast<size_t>(n); }
+    static int key() { return next_key < keys.size() ? static_cast<unsigned char>(keys[next_key++]) : -1; }
+};
+
+struct Field {
+    const char* key;
+    char* text;
+    size_t size;
+};
+
+// The lines the editor reads and writes, in their order.
+const Field kFields[] = {
+    {"SysopName", od_control.sysop_name, sizeof od_control.sysop_name},
+    {"SystemName", od_control.system_name, sizeof od_control.system_name},
+    {"InternetOption", internet, sizeof internet},
+    {"TimeZone", timezones, sizeof timezones},
+    {"c_sen", c_sen, sizeof c_sen},
+    {"c_ndt", c_ndt, sizeof c_ndt},
+    {"c_bord", c_bord, sizeof c_bord},
+    {"c_head", c_head, sizeof c_head},
+    {"c_num", c_num, sizeof c_num},
+    {"c_adds", c_adds, sizeof c_adds},
+    {"c_input", c_input, sizeof c_input},
+    {"c_info", c_info, sizeof c_info},
+    {"c_empt", c_empt, sizeof c_empt},
+    {"int_add", int_add, sizeof int_add},
+    {"fido_add", fido_add, sizeof fido_add},
+    {"qwk_add", qwk_add, sizeof qwk_add},
+};
+
+using Settings = std::vector<std::string>;   // 16 values, then RealNames
+
+Settings run(const std::string& script) {
+    od_control_reset();
+    od_kit_state = OdKitState{};
+    copy_field(od_control.od_prog_name, "Pelvane 2.23");
+    copy_field(configfile, (fuzz_dir() + kRel).c_str());
+    od_control.od_config_filename = configfile;
+    od_control.od_force_local = true;
+    od_console_reset();
+    od_console = OdConsole{Console::out, Console::key};
+    keys = script;
+    next_key = 0;
+    Config();
+    od_console_close();
+    od_console_reset();
+
+    Settings s;
+    for (const Field& f : kFields) {
+        fuzz_check(field_sound(f.text, f.size), f.key);
+        s.emplace_back(f.text);
+    }
+    fuzz_check(realnames == 'Y' || realnames == 'N', "real names: Y or N");
+    s.emplace_back(1, realnames);
+    return s;
+}
+
+// What a save of these settings writes, but for the last line, which
+// comes from the editor's own logging switch.
+std::string saved_file(const Settings& s) {
+    std::string text;
+    for (size_t i = 0; i < 16; i++) text += std::string(kFields[i].key) + " " + s[i] + "\r\n";
+    text += s[16] == "Y" ? "RealNames TRUE\r\n" : "RealNames FALSE\r\n";
+    return text;
+}
+
+// A value as it is read back: the blanks in front of it are the
+// separator's, not the value's.
+Settings as_read_back(Settings s) {
+    for (size_t i = 0; i < 16; i++) s[i].erase(0, s[i].find_first_not_of(" \t"));
+    return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<std::string> parts = fuzz_parts(data, size, 2);
+    FuzzSession session(0, 24);
+    fuzz_write(kRel, parts[0]);
+
+    Settings first = run("QN");
+    std::string after;
+    fuzz_check(fuzz_read(kRel, &after) && after == parts[0], "leaving without saving keeps the file");
+
+    Settings edited = run(parts[1] + "QY");
+    fuzz_check(fuzz_read(kRel, &after), "the file is still there");
+    bool saved = after != parts[0];
+    if (saved) {
+        std::string lines = saved_file(edited);
+        fuzz_check(after.compare(0, lines.size(), lines) == 0, "a save writes the editor's lines");
+        std::string last = after.substr(lines.size());
+        fuzz_check(last == "DisableLogging\r\n" || last == ";DisableLogging\r\n", "a save ends with the logging line");
+    }
+    Settings again = run("QN");
+    if (saved)
+        fuzz_check(again == as_read_back(edited), "the settings saved are the settings read back");
+    else
+        fuzz_check(again == first, "an unchanged file reads the same");
+    return 0;
+}

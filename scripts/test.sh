@@ -18,3 +18,5 @@ run_suite build
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DPELV_SANITIZE=ON
+echo "== fuzz targets over their seeds (clang, ASan + UBSan)"
+./scripts/fuzz-smoke.sh

@@ -196,11 +196,14 @@ public:
     int get();
     void close();
     bool is_open() const { return h_ >= 0; }
+    // get() gave -1 because a read failed, not because the file ended.
+    bool failed() const { return failed_; }
 private:
     int h_ = -1;
     unsigned char buf_[4096];
     size_t pos_ = 0, len_ = 0;
     bool end_ = false;
+    bool failed_ = false;
 };
 
 // ---------------------------------------------------------------- processes

@@ -180,6 +180,7 @@ int HostTextIn::get() {
         long n = host_read(h_, buf_, sizeof buf_);
         if (n <= 0) {
             end_ = true;
+            failed_ = n < 0;
             return -1;
         }
         pos_ = 0;
@@ -193,4 +194,5 @@ void HostTextIn::close() {
     h_ = -1;
     pos_ = len_ = 0;
     end_ = false;
+    failed_ = false;
 }

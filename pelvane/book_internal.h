@@ -21,6 +21,8 @@ public:
     // The next line into dst (NUL-terminated, at most size - 1 bytes).
     // false, with dst empty, when the file has ended before the line.
     bool read_line(char* dst, size_t size);
+    // A read failed: what was read is not the whole file.
+    bool failed() const { return in_.failed(); }
 
 private:
     int next();        // next byte that counts, -1 at the end
@@ -32,6 +34,9 @@ private:
 
 // "PV<user_number>.ADD", the name a new book gets.
 void book_file_name(char* out, size_t size);
+// Set when the caller's book could not be read to its end: the book in
+// memory is then not the whole book, and the file is kept as it is.
+extern bool book_unreadable;
 
 // Creates the caller's new book `path` (the caller's name, then ADDRESS.DAT
 // or the built-in entries) and opens it in `reader` at its start.  Ends the

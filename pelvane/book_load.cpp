@@ -99,7 +99,24 @@ void newfile(const char* path, const char* internet_option, BookReader& reader) 
     }
 }
 
+bool book_unreadable = false;
+
+namespace {
+// A read error is not the end of the book: writing back what came before
+// it (or replacing a book whose name line failed to read) would lose the
+// rest.  The entries read stay usable; the file stays as it is.
+bool kept_after_read_error(BookReader& in) {
+    if (!in.failed()) return false;
+    in.close();
+    book_unreadable = true;
+    bprintf("\r\n\1n%s\aPV%d.ADD could not be read; it is kept as it is.\r\n", c_info, user_number);
+    pause();
+    return true;
+}
+}  // namespace
+
 void read_add(const char* internet_option) {
+    book_unreadable = false;
     char name[16];
     book_file_name(name, sizeof name);
     BookReader in;
@@ -111,6 +128,7 @@ void read_add(const char* internet_option) {
         newfile(name, internet_option, in);
     }
     in.read_line(owner, sizeof owner);
+    if (kept_after_read_error(in)) return;
     if (book_compare(owner, user_name) != 0) {
         in.close();
         bprintf("\r\n\1n%sYour name doesn't match that in PV%d.ADD file.\r\n", c_info, user_number);
@@ -120,5 +138,6 @@ void read_add(const char* internet_option) {
         in.read_line(owner, sizeof owner);
     }
     load_entries(in);
+    if (kept_after_read_error(in)) return;
     in.close();
 }

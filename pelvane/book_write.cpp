@@ -20,7 +20,7 @@ int write_user() {
     char name[16];
     book_file_name(name, sizeof name);
     HostTextOut out;
-    bool written = out.open(name);
+    bool written = !book_unreadable && out.open(name);
     if (written) {
         out.put(user_name);
         out.put("\n");

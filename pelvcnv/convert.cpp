@@ -139,8 +139,11 @@ CnvResult cnv_convert_user(long n) {
     }
     cnv.name[0] = '\0';
     load_old_file(in);
+    // An old file that could not be read to its end would give a shorter
+    // book: nothing is written then, and an existing book stays.
+    bool whole = !in.failed();
     in.close();
-    bool written = write_book(n);
+    bool written = whole && write_book(n);
     free_list();
     if (!written) {
         say("\nFAILED TO CREATE NEW PV%ld.ADD FILE!!!\n\a\a", n);

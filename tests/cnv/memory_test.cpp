@@ -1,10 +1,12 @@
 // The converter in process, with an allocator that runs out of memory.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <new>
 #include <string>
 
+#include "host/host.h"
 #include "pelvcnv/convert.h"
 #include "tests/cnv/cnv_fixture.h"
 
@@ -69,6 +71,33 @@ TEST_F(CnvInProcess, OutOfMemoryStillWritesWhatWasRead) {
         EXPECT_EQ(dir_.read("PV1.ADD"), c.book) << c.what;
         EXPECT_EQ(cnv.head, nullptr) << c.what;  // the list starts afresh
     }
+}
+
+int reads_left;
+ssize_t failing_read(int fd, void* buf, size_t n) {
+    if (reads_left-- <= 0) {
+        errno = EIO;
+        return -1;
+    }
+    return host_sys_real.read(fd, buf, n);
+}
+
+// A read error in the middle of an old file is not its end: the book would
+// come out shorter, so none is written and the old one stays.
+TEST_F(CnvInProcess, ReadErrorInAnOldFileIsReportedAndKeepsTheBook) {
+    std::string old_file = "Ann\r\n";
+    for (int i = 0; i < 800; i++) old_file += "address" + std::to_string(i) + "@x\r\n";
+    dir_.write("USER1.ADD", old_file);
+    dir_.write("PV1.ADD", "the book from before");
+    cnv_reset();
+    cnv.out = capture;
+    reads_left = 1;  // the first block arrives, the next read fails
+    host_sys.read = failing_read;
+    CnvResult r = cnv_convert_user(1);
+    host_sys = host_sys_real;
+    EXPECT_EQ(r, CNV_FAILED);
+    EXPECT_EQ(captured, "\nFAILED TO CREATE NEW PV1.ADD FILE!!!\n\a\a");
+    EXPECT_EQ(dir_.read("PV1.ADD"), "the book from before");
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// A read error in the caller's book is not its end: the book on disk must
+// outlive the visit whole, whether the error hits the name line or later.
+#include <cerrno>
+
+#include "tests/book/book_fixture.h"
+
+namespace {
+
+int reads_left;
+ssize_t failing_read(int fd, void* buf, size_t n) {
+    if (reads_left-- <= 0) {
+        errno = EIO;
+        return -1;
+    }
+    return host_sys_real.read(fd, buf, n);
+}
+
+class BookReadError : public BookTest {};
+
+TEST_F(BookReadError, BookIsKeptWholeAndNotWrittenBack) {
+    std::string book = "JOHN DOE\r\n";
+    for (int i = 0; i < 400; i++) book += "addr" + std::to_string(1000 + i) + "@x.example\r\nnote\r\n";
+    const struct {
+        const char* what;
+        int good_reads;       // reads that succeed before the failure
+        bool some_loaded;
+    } cases[] = {
+        {"the name line fails", 0, false},
+        {"a later block fails", 1, true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        book_clear();
+        put_book(book);
+        term.take_output();
+        reads_left = c.good_reads;
+        host_sys.read = failing_read;
+        read_add("NONE");
+        host_sys = host_sys_real;
+        EXPECT_NE(term.out.find("PV12.ADD could not be read; it is kept as it is."), std::string::npos);
+        EXPECT_EQ(head != nullptr, c.some_loaded);
+        EXPECT_EQ(book_file(), book) << "never replaced by a new book";
+        add_address("new@x.example", "None");
+        EXPECT_NE(write_user(), 0);
+        EXPECT_EQ(book_file(), book) << "never written back in part";
+    }
+}
+
+}  // namespace

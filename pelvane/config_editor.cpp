@@ -24,29 +24,29 @@ struct Field {
     size_t size;
 };
 
-// Lines 1 to 16 of the file, by position.
-const Field kLineFields[16] = {
-    {od_control.sysop_name, sizeof od_control.sysop_name},
-    {od_control.system_name, sizeof od_control.system_name},
-    {internet, sizeof internet},
-    {timezones, sizeof timezones},
-    {c_sen, sizeof c_sen},
-    {c_ndt, sizeof c_ndt},
-    {c_bord, sizeof c_bord},
-    {c_head, sizeof c_head},
-    {c_num, sizeof c_num},
-    {c_adds, sizeof c_adds},
-    {c_input, sizeof c_input},
-    {c_info, sizeof c_info},
-    {c_empt, sizeof c_empt},
-    {int_add, sizeof int_add},
-    {fido_add, sizeof fido_add},
-    {qwk_add, sizeof qwk_add},
+// Lines 1 to 16 of the file, by position: the keyword written and the
+// setting the value goes to.
+struct Line {
+    const char* key;
+    Field field;
 };
-const char* const kLineKeys[16] = {
-    "SysopName", "SystemName", "InternetOption", "TimeZone", "c_sen",   "c_ndt",
-    "c_bord",    "c_head",     "c_num",          "c_adds",   "c_input", "c_info",
-    "c_empt",    "int_add",    "fido_add",       "qwk_add",
+const Line kLines16[16] = {
+    {"SysopName", {od_control.sysop_name, sizeof od_control.sysop_name}},
+    {"SystemName", {od_control.system_name, sizeof od_control.system_name}},
+    {"InternetOption", {internet, sizeof internet}},
+    {"TimeZone", {timezones, sizeof timezones}},
+    {"c_sen", {c_sen, sizeof c_sen}},
+    {"c_ndt", {c_ndt, sizeof c_ndt}},
+    {"c_bord", {c_bord, sizeof c_bord}},
+    {"c_head", {c_head, sizeof c_head}},
+    {"c_num", {c_num, sizeof c_num}},
+    {"c_adds", {c_adds, sizeof c_adds}},
+    {"c_input", {c_input, sizeof c_input}},
+    {"c_info", {c_info, sizeof c_info}},
+    {"c_empt", {c_empt, sizeof c_empt}},
+    {"int_add", {int_add, sizeof int_add}},
+    {"fido_add", {fido_add, sizeof fido_add}},
+    {"qwk_add", {qwk_add, sizeof qwk_add}},
 };
 
 void editor_defaults() {
@@ -96,7 +96,7 @@ void store_line(int index, const char* line) {
         const char* p = line;
         while (*p && !blank(*p)) p++;
         while (blank(*p)) p++;
-        copy_bounded(kLineFields[index].text, kLineFields[index].size, p);
+        copy_bounded(kLines16[index].field.text, kLines16[index].field.size, p);
     } else if (index == 16) {
         realnames = book_compare(line, "REALNAMES TRUE") == 0 ? 'Y' : 'N';
     } else {
@@ -132,7 +132,7 @@ void save_file() {
     }
     char line[kLineMax];
     for (int i = 0; i < 16; i++) {
-        format_bounded(line, sizeof line, "%s %s\n", kLineKeys[i], kLineFields[i].text);
+        format_bounded(line, sizeof line, "%s %s\n", kLines16[i].key, kLines16[i].field.text);
         out.put(line);
     }
     out.put(realnames == 'Y' ? "RealNames TRUE\n" : "RealNames FALSE\n");
@@ -170,17 +170,17 @@ struct TextItem {
 };
 
 const TextItem kTextItems[] = {
-    {'A', "SysOp Name", kLineFields[0], 39, "`bright cyan`Enter the SysOp Name: `bright white`"},
-    {'B', "BBS Name", kLineFields[1], 39, "`bright cyan`Enter the BBS Name: `bright white`"},
-    {'D', "Internet Mail Option", kLineFields[2], 24,
+    {'A', "SysOp Name", kLines16[0].field, 39, "`bright cyan`Enter the SysOp Name: `bright white`"},
+    {'B', "BBS Name", kLines16[1].field, 39, "`bright cyan`Enter the BBS Name: `bright white`"},
+    {'D', "Internet Mail Option", kLines16[2].field, 24,
      "`bright cyan`Enter full GUUCP address, SUUCP, or NONE : `bright white`"},
-    {'E', "TimeZone Variable ", kLineFields[3], 14,
+    {'E', "TimeZone Variable ", kLines16[3].field, 14,
      "`bright cyan`Enter the timezone variable (e.g. TZ=CST6EDT): `bright white`"},
-    {'G', "Internet Address", kLineFields[13], 49,
+    {'G', "Internet Address", kLines16[13].field, 49,
      "`bright cyan`Enter your internet address or NONE (e.g. noname.com): `bright white`"},
-    {'H', "Fidonet Address", kLineFields[14], 24,
+    {'H', "Fidonet Address", kLines16[14].field, 24,
      "`bright cyan`Enter your fidonet address or NONE (e.g. 1:100/0): `bright white`"},
-    {'I', "QWK Address", kLineFields[15], 24,
+    {'I', "QWK Address", kLines16[15].field, 24,
      "`bright cyan`Enter your QWK address or NONE (e.g. TALLBURN): `bright white`"},
 };
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fileio.h"
+#include "host/posix/fileio.h"
 #include "host/host.h"
 
 #if defined(F_OFD_SETLK)

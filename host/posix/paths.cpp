@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fileio.h"
+#include "host/posix/fileio.h"
 #include "host/host.h"
 
 namespace {

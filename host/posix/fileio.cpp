@@ -2,7 +2,7 @@
 // reads and writes are retried after EINTR and short transfers are carried
 // on; close is never retried, because the descriptor is released even when
 // close reports EINTR and a retry could close a descriptor opened meanwhile.
-#include "host/fileio.h"
+#include "host/posix/fileio.h"
 
 #include <cerrno>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/fileio.h"
+#include "host/posix/fileio.h"
 #include "host/host.h"
 
 namespace hostio {

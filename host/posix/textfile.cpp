@@ -13,7 +13,7 @@
 #include <string>
 
 #include "common/bounded.h"
-#include "host/fileio.h"
+#include "host/posix/fileio.h"
 #include "host/host.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/bounded.h"
-#include "host/fileio.h"
+#include "host/posix/fileio.h"
 #include "host/host.h"
 
 int host_find(const char* path, char* out, size_t outsz) {

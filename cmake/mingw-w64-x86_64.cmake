@@ -14,3 +14,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # Windows 10 and later: the console's ANSI sequences, job objects.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00)
+# Tests (and their discovery) run under Wine; scripts/wine-lib.sh sets it up.
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)

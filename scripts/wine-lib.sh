@@ -9,7 +9,7 @@ pelv_wine_start() {
   local build=${1:?build folder}
   mkdir -p "$build"
   export WINEPREFIX
-  WINEPREFIX="$(cd "$build" && pwd)/wine-prefix"
+  WINEPREFIX="$(cd "$build" && pwd)/wineprefix"
   export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY WAYLAND_DISPLAY
   # The server first, so that the prefix's first boot uses it too.

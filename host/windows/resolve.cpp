@@ -25,6 +25,19 @@ bool kind_ok(DWORD attributes, Want want) {
 
 bool is_dot_name(const std::string& c) { return c == "." || c == ".."; }
 
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9, with any extension: devices that
+// every folder seems to hold (Wine even lists them), never files.
+bool is_device_name(const std::string& c) {
+    std::string stem = c.substr(0, c.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (char& ch : stem) ch = fold(ch);
+    static const char* const plain[] = {"con", "prn", "aux", "nul"};
+    for (const char* p : plain)
+        if (stem == p) return true;
+    return stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
+           stem[3] >= '1' && stem[3] <= '9';
+}
+
 }  // namespace
 
 bool is_regular(DWORD a) { return !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)); }
@@ -97,7 +110,7 @@ bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std
         return true;
     }
     const std::string& name = s.parts.back();
-    if (host_has_wildcard(name.c_str())) return false;
+    if (host_has_wildcard(name.c_str()) || is_device_name(name)) return false;
     if (name[0] == '.' && !is_dot_name(name) && !allow_hidden) return false;
     std::string dir = prefix(s, s.parts.size() - 1);
     std::string full = join(dir, name);

@@ -1,7 +1,7 @@
 // The caller's keys on Windows, in a real second process whose standard
 // input is a pipe: a key wakes the wait at once rather than at its end,
-// the end of the pipe is the end of input, and a program started without
-// standard handles gets NUL in their place.
+// the end of the pipe is the end of input, a program started without
+// standard handles gets NUL in their place, and Ctrl-C is the break.
 #include <windows.h>
 
 #include <cstdlib>
@@ -75,6 +75,23 @@ TEST_F(Keys, MissingStandardHandlesBecomeNul) {
     ASSERT_EQ(WaitForSingleObject(probe, 30000), WAIT_OBJECT_0);
     CloseHandle(probe);
     EXPECT_EQ(get("handles.txt"), "111 " + std::to_string(HOST_EOF));
+}
+
+TEST_F(Keys, CtrlCSetsTheBreakOnceAndEndsASleep) {
+    // A console of its own, so that the event reaches only the probe.
+    std::string cmd = "\"" + probe_program() + "\" ctrl-c \"" + at("break.txt") + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessA(probe_program().c_str(), &cmd[0], nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                               nullptr, &si, &pi));
+    CloseHandle(pi.hThread);
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+    CloseHandle(pi.hProcess);
+    std::vector<Seen> seen = parse(get("break.txt"));
+    ASSERT_EQ(seen.size(), 1u) << get("break.txt");
+    EXPECT_EQ(seen[0].key, 10) << "seen once, then no more";
+    EXPECT_LT(seen[0].waited_ms, 10000) << "the 20 s sleep ended early";
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 //   probe crash              ends by an access violation
 //   probe keys OUT           reads keys through the host terminal: for each
 //                            "<key> <ms waited>\n" into OUT, until the end
+//   probe ctrl-c OUT         sends itself Ctrl-C: "<break seen><seen again>
+//                            <ms slept of 20000>"
 //   probe handles OUT        with its standard handles taken away, then
 //                            host_open_std_handles: "<in><out><err>" (1 for
 //                            a handle, 0 for none) and the first key
@@ -75,6 +77,19 @@ int handles(const char* out) {
     return 0;
 }
 
+// Ctrl-C sent to itself: the sleep ends early and the break is seen once.
+int ctrl_c(const char* out) {
+    host_terminal_start();
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    int64_t start = host_now_ms();
+    host_sleep_ms(20000);
+    int64_t slept = host_now_ms() - start;
+    int first = host_take_break();
+    int second = host_take_break();
+    put(out, std::to_string(first) + std::to_string(second) + " " + std::to_string(slept));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,5 +126,6 @@ int main(int argc, char** argv) {
     }
     if (mode == "keys") return keys(out);
     if (mode == "handles") return handles(out);
+    if (mode == "ctrl-c") return ctrl_c(out);
     return 99;
 }

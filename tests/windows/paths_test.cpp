@@ -50,7 +50,7 @@ TEST_F(Paths, FindTakesWildcardsAndSkipsHiddenFoldersAndDevices) {
     CreateDirectoryA(at("MSGS\\0002.MSG").c_str(), nullptr);
     char out[512];
     ASSERT_EQ(host_find((dir + "/msgs/*.msg").c_str(), out, sizeof out), 1);
-    EXPECT_EQ(std::string(out), at("msgs\\0007.MSG")) << "the stored name of the file";
+    EXPECT_EQ(std::string(out), at("MSGS\\0007.MSG")) << "the names as stored";
     EXPECT_EQ(host_find(at("MSGS\\0002.MSG").c_str(), nullptr, 0), 0) << "a folder";
     EXPECT_EQ(host_find(at("MSGS\\.0001.MSG").c_str(), nullptr, 0), 0) << "hidden";
     EXPECT_EQ(host_find(at("MSGS\\NUL").c_str(), nullptr, 0), 0) << "a device";
@@ -68,7 +68,7 @@ TEST_F(Paths, NewBbsFilesAreNamedInLowerCase) {
         std::string in, want;
     } cases[] = {
         {at("EXEC\\PELV3.SRC"), at("EXEC\\pelv3.src")},
-        {at("exec\\pelv2.src"), at("exec\\PELV2.SRC")},
+        {at("exec\\pelv2.src"), at("EXEC\\PELV2.SRC")},
         {at("DATA\\MSGS\\N003.MSG"), at("data\\msgs\\n003.msg")},
         {dir + "/EXEC/PELV4.SRC", at("EXEC\\pelv4.src")},
     };

@@ -220,6 +220,14 @@ int host_run(const char* const argv[], int timeout_s);
 // Plain bytes to standard output (reports that do not go to the caller).
 void host_stdout_write(const void* data, size_t n);
 
+// Called first thing in every program's main, before anything is opened:
+// each standard stream the program was started without is opened on the
+// null device (POSIX: /dev/null on each closed descriptor 0..2; Windows:
+// NUL for each missing standard handle), so no file the program opens
+// later takes its number and receives caller bytes or reports.  A closed
+// standard input then reads as end of input, which is carrier loss.
+void host_open_std_handles();
+
 // ---------------------------------------------------------------- environment
 
 const char* host_getenv(const char* name);

@@ -123,7 +123,7 @@ TEST(ClosedStreams, TheConverterWritesWholeBooksAndNoReportIntoThem) {
         EXPECT_EQ(read_bytes(dir / "PV0.ADD"),
                   "Old Owner\r\nfirst@example.org\r\nNone\r\nsecond@example.org\r\nNone\r\n");
         EXPECT_EQ(read_bytes(dir / "PV2.ADD"), "Other Owner\r\nthird@example.org\r\nNone\r\n");
-        EXPECT_EQ(visible(names_in(dir.path())), (std::vector<std::string>{"PV0.ADD", "PV2.ADD", "USER0.ADD", "USER2.ADD"}));
+        EXPECT_EQ(visible(names_in(dir.path())), (std::vector<std::string>{"PELVANE.LCK", "PV0.ADD", "PV2.ADD", "USER0.ADD", "USER2.ADD"}));
         if (!has(closed, 1)) {
             EXPECT_NE(r.out.find("USER2.ADD file updated successfully!"), std::string::npos);
         }

@@ -158,6 +158,14 @@ int host_self_path(const char* argv0, char* out, size_t outsz);
 // its permission bits.  A file that is made anew on every use (a script
 // for a compiler) may skip the syncs: the rename still keeps readers from
 // ever seeing half of it, only a power cut could bring back the old one.
+//
+// The temporary ".<target name>.<pid>.<k>.tmp" is held exclusively (POSIX:
+// flock; Windows: no sharing) from its creation until it is renamed or
+// removed.  open() first removes the temporaries of the same target that
+// no one holds (left by a killed writer; any pid and k, letter case
+// ignored), never a live writer's.  Every writer still open when the
+// program ends through exit or host_exit is discarded by an exit handler,
+// so no ordinary end leaves a temporary.
 enum class HostDurability { Synced, Unsynced };
 class HostTextOut {
 public:

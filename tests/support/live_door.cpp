@@ -23,13 +23,13 @@ int ms_until(Clock::time_point t) {
 
 }  // namespace
 
-LiveDoor::LiveDoor(const bbsfix::BbsTree& tree, const std::vector<std::string>& args) {
+LiveDoor::LiveDoor(const bbsfix::BbsTree& tree, const std::vector<std::string>& args, int node_number) {
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("live door: pipe");
     for (int fd : {in[1], out[0], err[0]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
     std::string program = tree.door_path();
     std::string dir = tree.door_dir();
-    std::string node = tree.node_dir();
+    std::string node = node_number > 0 ? tree.node_dir_for(node_number) : tree.node_dir();
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("live door: fork");
     if (pid_ == 0) {

@@ -12,8 +12,9 @@
 
 class LiveDoor {
 public:
-    // Starts the tree's door in its directory with SBBSNODE set.
-    LiveDoor(const bbsfix::BbsTree& tree, const std::vector<std::string>& args = {"EMAIL"});
+    // Starts the tree's door in its directory with SBBSNODE set to the
+    // directory of `node` (0: the tree's own node).
+    LiveDoor(const bbsfix::BbsTree& tree, const std::vector<std::string>& args = {"EMAIL"}, int node = 0);
     ~LiveDoor();  // a door still running is killed
     LiveDoor(const LiveDoor&) = delete;
     LiveDoor& operator=(const LiveDoor&) = delete;

@@ -238,13 +238,6 @@ int host_putenv(const char* assignment);
 // Local time formatted with strftime into out; returns its length.
 size_t host_strftime(char* out, size_t outsz, const char* fmt, long t);
 
-// ---------------------------------------------------------------- standard handles
-
-// Called first in every program's main: each closed standard descriptor
-// (missing standard handle) is opened on the null device, so that no file
-// the program opens later takes its place.
-void host_open_std_handles();
-
 // ---------------------------------------------------------------- local console
 
 // 1 when the local console must get code page 437 bytes as UTF-8.

@@ -58,7 +58,8 @@ TEST_F(Replace, LiveTemporariesGoAtTheProgramsEnd) {
 TEST_F(Replace, StaleTemporariesOfTheTargetAreRemovedOthersKept) {
     put("PV7.ADD", "old\r\n");
     const char* stale[] = {".PV7.ADD.1234.0.tmp", ".pv7.add.99.17.TMP"};
-    const char* kept[] = {".PV7.ADD.x.0.tmp", ".PV7.ADD.12.tmp", ".PV8.ADD.1234.0.tmp", "PV7.ADD.1.0.tmp"};
+    const char* kept[] = {".PV7.ADD.x.0.tmp", ".PV7.ADD.12.tmp", ".PV8.ADD.1234.0.tmp", "PV7.ADD.1.0.tmp",
+                          ".PV7.ADD..0.tmp", ".PV7.ADD.7.0.tmpx"};
     for (const char* n : stale) put(n, "left by a killed writer");
     for (const char* n : kept) put(n, "not a temporary of PV7.ADD");
     // A live writer holds its temporary open sharing nothing.
@@ -68,8 +69,9 @@ TEST_F(Replace, StaleTemporariesOfTheTargetAreRemovedOthersKept) {
 
     EXPECT_TRUE(write_whole("PV7.ADD", "new\n"));
     CloseHandle(live);
-    std::vector<std::string> want = {".PV7.ADD.12.tmp", ".PV7.ADD.555.3.tmp", ".PV7.ADD.x.0.tmp",
-                                     ".PV8.ADD.1234.0.tmp", "PV7.ADD", "PV7.ADD.1.0.tmp"};
+    std::vector<std::string> want = {".PV7.ADD..0.tmp",     ".PV7.ADD.12.tmp",     ".PV7.ADD.555.3.tmp",
+                                     ".PV7.ADD.7.0.tmpx",   ".PV7.ADD.x.0.tmp",    ".PV8.ADD.1234.0.tmp",
+                                     "PV7.ADD",             "PV7.ADD.1.0.tmp"};
     EXPECT_EQ(names(), want);
     EXPECT_EQ(get("PV7.ADD"), "new\r\n");
 }

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "common/book_lock.h"
 #include "mylibs/nodeio.h"
 #include "tests/support/door_terminal.h"
 #include "tests/windows/win_kit.h"
@@ -73,6 +74,20 @@ TEST_F(RecordLocks, BadRangesAndHandlesAreRefused) {
     EXPECT_EQ(host_lock(mine, 0, 0), -1);
     EXPECT_EQ(host_lock(999, 0, kRecord), -1);
     EXPECT_EQ(host_locked_elsewhere(999, 0, kRecord), -1);
+}
+
+// The book lock: one byte per caller in the lock file, past its end.
+TEST_F(RecordLocks, BookLockIsPerCallerAndSeesAHolder) {
+    InDir in(scratch.path());
+    int first = -1, second = -1, other_caller = -1;
+    ASSERT_EQ(book_lock_take(12, first), BookLock::Taken);
+    EXPECT_EQ(book_lock_take(12, second), BookLock::InUse);
+    EXPECT_EQ(second, -1);
+    EXPECT_EQ(book_lock_take(13, other_caller), BookLock::Taken);
+    host_close(first);
+    EXPECT_EQ(book_lock_take(12, second), BookLock::Taken);
+    host_close(second);
+    host_close(other_caller);
 }
 
 // The door's reader: a record held through another handle is a failed

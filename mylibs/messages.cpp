@@ -5,6 +5,8 @@
 //   node message reader: clear the flag, then read and empty the file;
 //   user message reader: read and empty the file and clear the flag while
 //   it still holds the file, so no writer can slip a message in between.
+// A file too long for one look keeps the rest, and its flag stays (or is
+// raised again) while the reader still holds it: the next look shows more.
 #include <cstdarg>
 
 #include "common/bounded.h"
@@ -33,15 +35,19 @@ void getsmsg(int usernumber) {
     }
     NodeRecord own{};
     getnodedat(node_num, &own, false);
-    if (own.flags & NF_USER_MSG) {
+    if (((own.flags & NF_USER_MSG) != 0) != t.rest_left) {
         NodeRecord mine{};
         getnodedat(node_num, &mine, true);
-        mine.flags &= static_cast<uint16_t>(~NF_USER_MSG);
+        if (t.rest_left)
+            mine.flags |= NF_USER_MSG;
+        else
+            mine.flags &= static_cast<uint16_t>(~NF_USER_MSG);
         putnodedat(node_num, &mine);
     }
     t.close();
     if (own.activity == 0 || own.activity == 10) bputs("\r\n");
     msg_show(t.text, t.length);
+    if (t.rest_left) msg_show_more_waiting(t.text, t.length);
 }
 
 void getnmsg() {
@@ -66,8 +72,10 @@ void getnmsg() {
             return;
         case TAKE_DONE: break;
     }
+    if (t.rest_left) node_flag_update(node_num, NF_NODE_MSG, true, false, 0);
     t.close();
     msg_show(t.text, t.length);
+    if (t.rest_left) msg_show_more_waiting(t.text, t.length);
 }
 
 void putnmsg(int node, const char* text) {

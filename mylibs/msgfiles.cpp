@@ -59,6 +59,17 @@ long code_safe_end(const char* text, long n) {
     return n;
 }
 
+// The code Ctrl-A Z (end of text) in text[0, n): bputs stops there, and
+// so does the rest of the run it stands in.
+bool holds_end_code(const char* text, long n) {
+    for (long i = 0; i + 1 < n; i++) {
+        if (text[i] != 1) continue;
+        if (text[i + 1] == 'Z') return true;
+        i++;
+    }
+    return false;
+}
+
 // Where a take of the first n bytes of a longer file ends: after its last
 // line end, so the next look starts with a whole line, or where no code is
 // cut when the text holds no line end.
@@ -145,6 +156,7 @@ void msg_show(char* text, long length) {
             piece[n] = '\0';
             bputs(piece);
             piece[n] = kept;
+            if (holds_end_code(piece, n)) break;
             piece += n;
         }
     }

@@ -95,13 +95,18 @@ std::string box_bytes() {
     return b;
 }
 
+// The built program copied into `dir`, for a terminal to start there.
+void copy_program(const ScratchDir& dir) {
+    fs::copy_file(std::string(PELV_BIN_DIR) + "/pelvane", dir / "pelvane");
+    fs::permissions(dir / "pelvane", fs::perms::owner_all);
+}
+
 TEST(EditorInATerminal, SysopEditsAndSavesUnderTmux) {
     std::string tmux = find_tmux();
     if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the terminal test cannot run here";
 
     ScratchDir dir;
-    fs::copy_file(std::string(PELV_BIN_DIR) + "/pelvane", dir / "pelvane");
-    fs::permissions(dir / "pelvane", fs::perms::owner_all);
+    copy_program(dir);
     Tmux t(tmux, "cd '" + dir.path() + "' && env -u LC_CTYPE LC_ALL=C LANG=C ./pelvane CONFIG | tee raw.out; sleep 60");
 
     std::vector<std::string> s = t.wait_for("Press the key corresponding");
@@ -184,8 +189,7 @@ TEST(EditorInATerminal, Utf8TerminalShowsTheFramesInTheirCells) {
     if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the terminal test cannot run here";
 
     ScratchDir dir;
-    fs::copy_file(std::string(PELV_BIN_DIR) + "/pelvane", dir / "pelvane");
-    fs::permissions(dir / "pelvane", fs::perms::owner_all);
+    copy_program(dir);
     Tmux t(tmux, "cd '" + dir.path() + "' && env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 ./pelvane CONFIG; sleep 60");
 
     std::vector<std::string> s = t.wait_for("Press the key corresponding");

@@ -16,6 +16,15 @@ const char book[] = "JOHN DOE\r\nJo Ann@1:2/3\r\nFido friend\r\n";
 
 enum class Compiler { StandIn, Failing, Missing };
 
+// John Doe, user 12, calling on node 3.
+bbsfix::TreeOptions john_on_node_3() {
+    bbsfix::TreeOptions o = built_tree_options();
+    o.node = 3;
+    o.caller.user_name = "JOHN DOE";
+    o.caller.user_number = 12;
+    return o;
+}
+
 TEST(DoorVisit, HandOffThenNormalEnd) {
     const struct {
         const char* what;
@@ -23,10 +32,7 @@ TEST(DoorVisit, HandOffThenNormalEnd) {
     } cases[] = {{"stand-in", Compiler::StandIn}, {"failing", Compiler::Failing}, {"missing", Compiler::Missing}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        bbsfix::TreeOptions o = built_tree_options();
-        o.node = 3;
-        o.caller.user_name = "JOHN DOE";
-        o.caller.user_number = 12;
+        bbsfix::TreeOptions o = john_on_node_3();
         o.with_baja = c.compiler != Compiler::Missing;
         bbsfix::BbsTree t(o);
         if (c.compiler == Compiler::Failing) {
@@ -77,11 +83,7 @@ TEST(DoorVisit, EmptyInternetOptionMeansNoGateway) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        bbsfix::TreeOptions o = built_tree_options();
-        o.node = 3;
-        o.caller.user_name = "JOHN DOE";
-        o.caller.user_number = 12;
-        bbsfix::BbsTree t(o);
+        bbsfix::BbsTree t(john_on_node_3());
         t.write_config(std::string(c.config_line) + "TimeZone TZ=UTC0\r\n");
         t.write_door_file("PV12.ADD", "JOHN DOE\r\nzed@example.com\r\nZed\r\n");
 

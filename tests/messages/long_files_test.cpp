@@ -144,6 +144,8 @@ TEST_F(LongFiles, AttributeCodesAreNeverCut) {
          {std::string(kMsgShowMax - 1, 'x'), red + std::string(10, 'y')}},
         {"code at the end of a piece", std::string(kMsgPieceMax - 1, 'x') + "\1r" + std::string(8000, 'y'),
          {std::string(kMsgPieceMax - 1, 'x') + red + std::string(8000, 'y')}},
+        {"end of text in the first piece ends the run", "ab\1Zcd" + std::string(kMsgPieceMax, 'x') + std::string(1, '\0') + "ef",
+         {"abef"}},
         {"a pair of codes across a piece's end",
          std::string(kMsgPieceMax - 2, 'x') + "\1r\1g" + std::string(8000, 'y'),
          {std::string(kMsgPieceMax - 2, 'x') + red + "\033[32m" + std::string(8000, 'y')}},

@@ -29,19 +29,21 @@ MsgFile put(const std::string& path, const std::string& text) {
 uint16_t own_flags() { return fuzz_tree().node(kTreeNode).flags; }
 
 // What a reader leaves: a file it could take whole is empty; of a longer
-// one the rest, from a point past its start; any other is as it was.
-void check_left(const MsgFile& f, const char* what) {
+// one a part from its end (all of it taken when a code S in a shown text
+// looked again); any other is as it was.  Returns what is left.
+std::string check_left(const MsgFile& f, const char* what) {
     bool exists = bbsfix::BbsTree::exists(f.path);
     std::string left = exists ? bbsfix::BbsTree::read_file(f.path) : "";
     if (f.whole()) {
         fuzz_check(exists && left.empty(), what);
     } else if (f.longer()) {
-        fuzz_check(!left.empty() && left.size() < f.text.size() &&
+        fuzz_check(exists && left.size() < f.text.size() &&
                        f.text.compare(f.text.size() - left.size(), left.size(), left) == 0,
                    what);
     } else {
         fuzz_check(!exists, what);
     }
+    return left;
 }
 
 }  // namespace
@@ -72,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int code = exit_code_of([] { nodesync(); });
         fuzz_check(code == -1 || code == 0, "nodesync ends the program only with code 0");
         if (flags & NF_USER_MSG) {
-            check_left(user, "the user messages are taken from the front");
-            if (user.whole()) fuzz_check(!(own_flags() & NF_USER_MSG), "taken user messages clear their flag");
-            if (user.longer()) fuzz_check(own_flags() & NF_USER_MSG, "messages left keep their flag");
+            std::string left = check_left(user, "the user messages are taken from the front");
+            if (!user.text.empty())
+                fuzz_check(!(own_flags() & NF_USER_MSG) == left.empty(), "messages left keep their flag, others clear it");
         }
         if ((flags & NF_NODE_MSG) && code == -1) {
             check_left(node, "the node messages are taken from the front");
@@ -84,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         int code = exit_code_of([] { getsmsg(kTreeUser); });
         fuzz_check(code == -1 || code == 0, "getsmsg ends the program only with code 0");
-        check_left(user, "the user messages are taken from the front");
-        if (user.whole()) fuzz_check(!(own_flags() & NF_USER_MSG), "taken user messages clear their flag");
-        if (user.longer()) fuzz_check(own_flags() & NF_USER_MSG, "messages left keep their flag");
+        std::string left = check_left(user, "the user messages are taken from the front");
+        if (!user.text.empty())
+            fuzz_check(!(own_flags() & NF_USER_MSG) == left.empty(), "messages left keep their flag, others clear it");
         if (user.text.empty()) fuzz_check((own_flags() & NF_USER_MSG) == (flags & NF_USER_MSG), "no messages, flag kept");
         if (code == -1) {
             code = exit_code_of([] { getnmsg(); });

@@ -131,6 +131,27 @@ TEST_F(LongFiles, MessagesLeftAreFlaggedForTheNextLook) {
     }
 }
 
+// The code S in a shown text looks for messages again: the next part of
+// the same file must not come in the middle of the part being shown.
+TEST_F(LongFiles, CodeSInsideALookKeepsTheOrder) {
+    for (const auto& reader : kReaders) {
+        SCOPED_TRACE(reader.what);
+        const Lines lines = numbered_lines(150000);
+        use(2, 2, 1, flag(reader));
+        bbsfix::BbsTree::write_file(path(reader), "Look \1Sagain\r\n" + lines.raw);
+        std::string shown;
+        CaptureStdout();
+        for (int looks = 0; looks < 10 && (flags_of(2) & flag(reader)); looks++) {
+            look(reader);
+            shown += out();
+        }
+        EXPECT_EQ(GetCapturedStdout(), "");
+        EXPECT_TRUE(without(shown, kMore) == "Look again\r\n" + lines.shown) << "every message once, in order";
+        EXPECT_EQ(count(shown, kMore), 2u);
+        EXPECT_EQ(file(path(reader)), "");
+    }
+}
+
 TEST_F(LongFiles, AttributeCodesAreNeverCut) {
     caller(UM_ANSI | UM_COLOR, 0);
     const std::string red = "\033[31m";

@@ -240,6 +240,7 @@ size_t host_strftime(char* out, size_t outsz, const char* fmt, long t);
 
 // ---------------------------------------------------------------- local console
 
-// 1 when the local console must get code page 437 bytes as UTF-8.
+// 1 when the operator's console shows UTF-8, so code page 437 bytes must be
+// written as their UTF-8 characters; 0 when they go out as they are.
 int host_console_utf8();
 

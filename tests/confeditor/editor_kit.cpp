@@ -1,6 +1,7 @@
 // Helpers of the configuration editor tests (see editor_kit.h).
 #include "tests/confeditor/editor_kit.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/bounded.h"
@@ -133,7 +134,21 @@ struct ScriptedConsoleHooks {
     }
 };
 
-ScriptedConsole::ScriptedConsole(const std::string& keys) : keys_(keys) {
+PinnedLocale::PinnedLocale(const char* locale) {
+    const char* now = getenv("LC_ALL");
+    had_ = now != nullptr;
+    if (now) saved_ = now;
+    setenv("LC_ALL", locale, 1);
+}
+
+PinnedLocale::~PinnedLocale() {
+    if (had_)
+        setenv("LC_ALL", saved_.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+}
+
+ScriptedConsole::ScriptedConsole(const std::string& keys, const char* locale) : locale_(locale), keys_(keys) {
     od_console_reset();
     current = this;
     od_console = OdConsole{ScriptedConsoleHooks::out, ScriptedConsoleHooks::key};

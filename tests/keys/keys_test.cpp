@@ -137,6 +137,10 @@ const GetkeysCase kGetkeys[] = {
     {"0: numbers and return off", "QA", 0, "5\r\xe9q", 'Q', "Q\r\n"},
     {"0: high byte of the set", "Q\xe9", 0, "\xe9", 0xe9, "\xe9\r\n"},
     {"Ctrl-C", "QA", 5, "\x03", 0, ""},
+    {"cursor keys pick no command", "BMAEDOQH123456789", -1, "\033[D\033[A\033OB\033[1;5H\033[3~q", 'Q', "Q\r\n"},
+    {"digits of a sequence are no number", "QA", 20, "\033[15~\033[2;3~2\r", 0x8002, "2\r\n"},
+    {"Escape then a key at once: the key", "QA", 0, "\033q", 'Q', "Q\r\n"},
+    {"Escape, [ and a control byte: the control", "QA", 5, "\033[1\r", 0, "\r\n"},
     {"largest maximum", "QA", 32767, "327697", 0xFFFF, "32767\r\n"},
     {"large maximum, ninth digit does not wrap", "QA", 32767, "32769\r", 0x8000 | 3276, "3276\r\n"},
 };
@@ -153,6 +157,13 @@ TEST_F(Keys, Getkeys) {
         EXPECT_EQ(t.out, c.bytes);
         EXPECT_EQ(t.pending(), 0u);
     }
+}
+
+TEST_F(Keys, LoneEscapeAtACommandPromptLosesNoLaterKey) {
+    term.keys("\033");
+    term.key_after(1000, 'a');
+    char keys[] = "QA";
+    EXPECT_EQ(getkeys(keys, 0), 'A');
 }
 
 TEST_F(Keys, GetkeysUpperCasesItsSetAndResetsTheAttribute) {

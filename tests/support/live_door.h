@@ -22,6 +22,8 @@ public:
     // Waits until the caller's output after the last match holds `text`;
     // false on time-out or when the door has ended without showing it.
     bool wait_for(const std::string& text, int timeout_ms = 10000);
+    // The same for whichever of `texts` comes first: its index, or -1.
+    int wait_for_any(const std::vector<std::string>& texts, int timeout_ms = 10000);
     void type(const std::string& keys);
     // Waits for the door to end; its exit code, or -1 (signal, time-out).
     int finish(int timeout_ms = 10000);

@@ -7,6 +7,7 @@
 #include "common/bounded.h"
 #include "doorkit/od.h"
 #include "pelvane/pelvane.h"
+#include "tests/support/test_env.h"
 
 const std::string kDefaultFile =
     "SysopName No Name\r\n"
@@ -138,14 +139,11 @@ PinnedLocale::PinnedLocale(const char* locale) {
     const char* now = getenv("LC_ALL");
     had_ = now != nullptr;
     if (now) saved_ = now;
-    setenv("LC_ALL", locale, 1);
+    set_test_env("LC_ALL", locale);
 }
 
 PinnedLocale::~PinnedLocale() {
-    if (had_)
-        setenv("LC_ALL", saved_.c_str(), 1);
-    else
-        unsetenv("LC_ALL");
+    set_test_env("LC_ALL", had_ ? saved_.c_str() : nullptr);
 }
 
 ScriptedConsole::ScriptedConsole(const std::string& keys, const char* locale) : locale_(locale), keys_(keys) {

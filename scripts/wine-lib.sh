@@ -12,11 +12,12 @@ pelv_wine_start() {
   WINEPREFIX="$(cd "$build" && pwd)/wineprefix"
   export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY WAYLAND_DISPLAY
-  # The server first, so that the prefix's first boot uses it too.
+  # The server first, so that the boot uses it too.  The boot (which
+  # makes the prefix when it is new) starts Wine's own services here, away
+  # from any caller's output: started by the first test program instead,
+  # they would hold its output pipe open and make it seem to hang.
   wineserver -p </dev/null >/dev/null 2>&1 || true
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot --init </dev/null >/dev/null 2>&1 || true
-  fi
+  wineboot </dev/null >/dev/null 2>&1 || true
 }
 
 pelv_wine_stop() {

@@ -6,8 +6,9 @@
 # 437 ANSI output cut at the screen's last clear, and ansilove drawing it
 # as a BBS terminal would.
 #
-#   ./scripts/screenshots.sh        (the pictures go to docs/img/*.png)
+#   ./scripts/screenshots.sh [DIR]     the pictures go to DIR (docs/img)
 set -euo pipefail
+out=$(realpath -m "${1:-$(dirname "$0")/../docs/img}")
 cd "$(dirname "$0")/.."
 top=$(pwd)
 command -v ansilove >/dev/null || ./scripts/install-deps.sh
@@ -60,8 +61,8 @@ door_screen node-message ''
 (cd "$door_dir" && LC_ALL=C ./pelvane CONFIG </dev/null >"$work/config-editor.raw") || true
 last_screen "$work/config-editor.raw" >"$work/config-editor.ans"
 
-mkdir -p docs/img
+mkdir -p "$out"
 for shot in first-page help who-is-online node-message config-editor; do
-    ansilove -q -c 80 -R 2 -o "docs/img/$shot.png" "$work/$shot.ans"
-    echo "docs/img/$shot.png"
+    ansilove -q -c 80 -R 2 -o "$out/$shot.png" "$work/$shot.ans"
+    echo "$out/$shot.png"
 done

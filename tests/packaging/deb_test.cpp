@@ -90,25 +90,41 @@ TEST(DebPackage, InstalledProgramReadsTheConfigurationOfTheDirectoryItRunsIn) {
     RunResult r = run_door(v.tree, how);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(r.caller.find("Unable to set TZ"), std::string::npos) << r.caller;
+
+    // A file beside the installed program is read first, from any directory.
+    bbsfix::BbsTree::write_file(root / "usr/bin/pelvane.cfg", "TimeZone TZ=UTC0\r\n");
+    r = run_door(v.tree, how);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.caller.find("Unable to set TZ"), std::string::npos) << r.caller;
 }
 
 // The configuration editor of the program left in /usr/bin writes beside
 // the program, not into the directory it runs in: the guide therefore has
 // the sysop copy the program into the door's directory first.
+// A symbolic link in the door's directory leads to the same place: the
+// program's own path is the file the link names.
 TEST(DebPackage, InstalledEditorWritesBesideTheProgram) {
     PACKAGE_OR_SKIP(deb, deb_name("amd64"));
-    ScratchDir root;
-    unpack(deb, root.path());
-    std::string door_dir = root / "door";
-    std::filesystem::create_directories(door_dir);
-    RunSpec how;
-    how.args = {"CONFIG"};
-    how.cwd = door_dir;
-    how.keys = "Q\r";
-    RunResult r = run_program(root / "usr/bin/pelvane", how);
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_TRUE(exists(root / "usr/bin/pelvane.cfg"));
-    EXPECT_FALSE(exists(door_dir + "/pelvane.cfg"));
+    for (bool through_link : {false, true}) {
+        SCOPED_TRACE(through_link ? "through a link in the door's directory" : "from /usr/bin");
+        ScratchDir root;
+        unpack(deb, root.path());
+        std::string door_dir = root / "door";
+        std::filesystem::create_directories(door_dir);
+        std::string program = root / "usr/bin/pelvane";
+        if (through_link) {
+            std::filesystem::create_symlink(program, door_dir + "/pelvane");
+            program = door_dir + "/pelvane";
+        }
+        RunSpec how;
+        how.args = {"CONFIG"};
+        how.cwd = door_dir;
+        how.keys = "Q\r";
+        RunResult r = run_program(program, how);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_TRUE(exists(root / "usr/bin/pelvane.cfg"));
+        EXPECT_FALSE(exists(door_dir + "/pelvane.cfg"));
+    }
 }
 
 }  // namespace

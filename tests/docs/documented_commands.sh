@@ -88,6 +88,8 @@ run_recipe() {
         echo "set -e"
         printf 'root=%q sandbox=%q bin=%q\n' "$root" "$sandbox" "$bin"
         echo "export PATH=\"\$root/usr/bin:\$PATH\""
+        # The documented builds share the machine with the other tests.
+        echo "export CMAKE_BUILD_PARALLEL_LEVEL=\${CMAKE_BUILD_PARALLEL_LEVEL:-4}"
         printf 'cd %q\n' "$start"
         for line in "$@"; do
             echo "echo \"\$ \"$(printf '%q' "$line")"

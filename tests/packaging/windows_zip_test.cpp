@@ -64,14 +64,33 @@ TEST(WindowsZip, HoldsTheProgramsTheGuideAndASampleConfiguration) {
         SCOPED_TRACE(name);
         EXPECT_EQ(read_bytes(top + "/" + name).substr(0, 2), "MZ");
     }
-    EXPECT_TRUE(exists(top + "/sysop-guide.md"));
-    EXPECT_TRUE(exists(top + "/converter.md"));
     EXPECT_EQ(read_bytes(top + "/PELVANE.CFG"), kEditorDefaults);
+    // Nothing of the BBS stand-in or the tests.
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(top)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"PELVANE.EXE", "PELVCNV.EXE", "PELVANE.CFG", "sysop-guide.md",
+                                            "converter.md", "img"}));
+}
+
+// Debian's 64-bit loader when it is there (the wine script would first
+// look for the 32-bit one and say so on standard error).
+std::string wine_loader() {
+    for (const char* p : {"/usr/lib/wine/wine64", "/usr/bin/wine64", "/usr/bin/wine"})
+        if (exists(p)) return p;
+    return "/usr/bin/wine";
+}
+
+// Wine as scripts/wine-lib.sh sets it up (the test command starts the
+// tests inside it); these fill in what is not set.
+void wine_environment(RunSpec& how) {
+    const char* defaults[][2] = {{"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+    for (const auto& d : defaults)
+        if (!std::getenv(d[0])) how.env[d[0]] = std::string(d[1]);
 }
 
 TEST(WindowsZip, ProgramsRunAVisitUnderWine) {
     ZIP_OR_SKIP(zip);
-    const std::string wine = "/usr/bin/wine";
+    const std::string wine = wine_loader();
     const std::string baja = std::string(PELV_SOURCE_DIR) + "/build-win/bin/baja.exe";
     for (const std::string& need : {wine, baja}) {
         if (exists(need)) continue;
@@ -90,29 +109,39 @@ TEST(WindowsZip, ProgramsRunAVisitUnderWine) {
     std::filesystem::copy_file(baja, tree.exec_dir() + "BAJA.EXE");
     tree.write_door_file("PV1.ADD", "Test Caller\r\nalpha@one.example\r\nfirst\r\n");
 
-    RunSpec how;
-    how.program = wine;
-    how.args = {tree.door_path(), "EMAIL"};
-    how.env["WINEDEBUG"] = std::string("-all");
-    how.keys = kVisitKeys;
-    how.timeout_ms = 120000;
-    RunResult r = run_door(tree, how);
-    ASSERT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_code, 0) << r.caller << r.out;
-    EXPECT_NE(r.caller.find(PELV_PROGRAM_NAME), std::string::npos) << r.caller;
-    EXPECT_EQ(read_left(tree.exec_dir(), "pelv1.src"),
-              "setstr \"alpha@one.example\\r\"\r\nungetstr \r\nMAIL_SEND_NETMAIL\r\n");
-    EXPECT_TRUE(left_exists(tree.exec_dir(), "pelv1.bin"));
+    // The first program of a freshly started wineserver starts the prefix's
+    // services, which keep that program's standard handles open for as long
+    // as they run: started here with nothing of the runner's pipes, so that
+    // the programs below end their output when they end.
+    RunSpec boot;
+    boot.args = {"-c", "exec \"$0\" wineboot </dev/null >/dev/null 2>&1", wine};
+    wine_environment(boot);
+    boot.timeout_ms = 60000;
+    ASSERT_FALSE(run_program("/bin/sh", boot).timed_out);
 
     // The converter starts and tells its usage.
     RunSpec cnv;
     cnv.program = wine;
     cnv.args = {top + "/PELVCNV.EXE"};
-    cnv.env["WINEDEBUG"] = std::string("-all");
+    wine_environment(cnv);
     cnv.timeout_ms = 60000;
     RunResult c = run_program(wine, cnv);
     EXPECT_FALSE(c.timed_out);
-    EXPECT_FALSE(c.out.empty() && c.caller.empty());
+    EXPECT_NE(c.out.find("The required line parameters are:"), std::string::npos) << c.out;
+
+    RunSpec how;
+    how.program = wine;
+    how.args = {tree.door_path(), "EMAIL"};
+    wine_environment(how);
+    how.keys = kVisitKeys;
+    how.timeout_ms = 60000;
+    RunResult r = run_door(tree, how);
+    ASSERT_FALSE(r.timed_out) << "caller: " << r.caller << "\nout: " << r.out;
+    EXPECT_EQ(r.exit_code, 0) << r.caller << r.out;
+    EXPECT_NE(r.caller.find(PELV_PROGRAM_NAME), std::string::npos) << r.caller;
+    EXPECT_EQ(read_left(tree.exec_dir(), "pelv1.src"),
+              "setstr \"alpha@one.example\\r\"\r\nungetstr \r\nMAIL_SEND_NETMAIL\r\n");
+    EXPECT_TRUE(left_exists(tree.exec_dir(), "pelv1.bin"));
 }
 
 }  // namespace

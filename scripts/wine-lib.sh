@@ -17,6 +17,11 @@ pelv_wine_start() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot --init </dev/null >/dev/null 2>&1 || true
   fi
+  # The prefix's services start with the first program and keep that
+  # program's standard handles open for as long as they run: started here,
+  # with none of a test runner's pipes, so that the runner sees a program's
+  # output end when the program ends.
+  wineboot </dev/null >/dev/null 2>&1 || true
 }
 
 pelv_wine_stop() {

@@ -60,6 +60,27 @@ TEST(DebPackage, InstallsTheProgramsAndTheGuidesOnly) {
     EXPECT_FALSE(door.dynamic);
 }
 
+// dpkg itself, into a root of its own: the package installs and removes
+// without a maintainer script, and removing it leaves none of its files.
+TEST(DebPackage, InstallsAndRemovesWithDpkg) {
+    PACKAGE_OR_SKIP(deb, deb_name("amd64"));
+    ScratchDir root;
+    for (const char* dir : {"var/lib/dpkg/info", "var/lib/dpkg/updates"})
+        std::filesystem::create_directories(root / dir);
+    write_bytes(root / "var/lib/dpkg/status", "");
+    const std::string dpkg = "/usr/bin/dpkg", at = "--root=" + root.path();
+    ASSERT_EQ(run_argv({dpkg, "--force-not-root", at, "-i", deb}), 0);
+    EXPECT_TRUE(exists(root / "usr/bin/pelvane"));
+    EXPECT_TRUE(exists(root / "usr/share/doc/pelvane/sysop-guide.md"));
+    int status = 0;
+    std::string listed = output_of({dpkg, at, "-L", "pelvane"}, &status);
+    EXPECT_NE(listed.find("/usr/bin/pelvcnv\n"), std::string::npos) << listed;
+
+    ASSERT_EQ(run_argv({dpkg, "--force-not-root", at, "-r", "pelvane"}), 0);
+    for (const char* gone : {"usr/bin/pelvane", "usr/bin/pelvcnv", "usr/share/doc/pelvane"})
+        EXPECT_FALSE(exists(root / gone)) << gone;
+}
+
 // The guide's way: the installed program copied into the door's own
 // directory, its configuration beside it.
 TEST(DebPackage, InstalledDoorCopiedIntoTheDoorDirectoryRunsAVisit) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -17,11 +18,7 @@ struct TzGuard {
         if (had) saved = tz;
     }
     ~TzGuard() {
-        if (had)
-            setenv("TZ", saved.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
+        set_test_env("TZ", had ? saved.c_str() : nullptr);
     }
     bool had;
     std::string saved;

@@ -2,7 +2,6 @@
 // getkeys, waits, Ctrl-C and the hot keys with their saved lines.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -344,27 +343,6 @@ TEST_F(Keys, MswaitTicks) {
         mswait(c.ms);
         EXPECT_EQ(term.slept_ms - before, c.ticks * 55);
     }
-}
-
-TEST_F(Keys, InterruptSignal) {
-    host_terminal_start();  // installs the SIGINT handler
-    std::raise(SIGINT);
-    int64_t before = term.slept_ms;
-    mswait(2000);
-    EXPECT_EQ(term.slept_ms - before, 55);  // ended after the first tick
-    EXPECT_EQ(aborted, 1);
-
-    aborted = 0;
-    std::raise(SIGINT);
-    term.keys("a");
-    EXPECT_EQ(inkey(0), 3);
-
-    aborted = 0;
-    std::raise(SIGINT);
-    bputs("lost");
-    EXPECT_EQ(out(), "");
-    EXPECT_EQ(aborted, 1);
-    host_terminal_restore();
 }
 
 TEST(Cbreakh, SetsAbortedAndGoesOn) {

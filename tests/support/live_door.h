@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,10 @@ class LiveDoor {
 public:
     // Starts the tree's door in its directory with SBBSNODE set.
     LiveDoor(const bbsfix::BbsTree& tree, const std::vector<std::string>& args = {"EMAIL"});
+    // Starts any program: argv[0] is its path; env sets (a value) or
+    // removes (nullopt) variables.
+    LiveDoor(const std::vector<std::string>& argv, const std::string& cwd,
+             const std::map<std::string, std::optional<std::string>>& env);
     ~LiveDoor();  // a door still running is killed
     LiveDoor(const LiveDoor&) = delete;
     LiveDoor& operator=(const LiveDoor&) = delete;
@@ -22,6 +28,7 @@ public:
     // false on time-out or when the door has ended without showing it.
     bool wait_for(const std::string& text, int timeout_ms = 10000);
     void type(const std::string& keys);
+    void close_input();   // end of input: the caller hangs up
     // Waits for the door to end; its exit code, or -1 (signal, time-out).
     int finish(int timeout_ms = 10000);
 
@@ -31,6 +38,8 @@ public:
     std::string since_mark() const { return caller_.substr(mark_); }
 
 private:
+    void start(const std::vector<std::string>& argv, const std::string& cwd,
+               const std::map<std::string, std::optional<std::string>>& env);
     bool pump(int wait_ms);  // reads what is there; false once both outputs closed
     pid_t pid_ = -1;
     int in_ = -1, out_fd_ = -1, err_fd_ = -1;

@@ -30,6 +30,8 @@ struct RunSpec {
     std::string keys;                 // written at once
     std::vector<KeyPiece> pieces;     // then these, in order
     bool leave_open = false;          // keep standard input open to the end
+    // Descriptors (0, 1, 2) the program starts without: closed, not pipes.
+    std::vector<int> closed;
     int timeout_ms = 30000;
 };
 

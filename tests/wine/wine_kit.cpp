@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
 extern char** environ;
 
@@ -186,4 +188,65 @@ bbsfix::TreeOptions win_visit_options() {
     o.caller.user_number = 12;
     o.caller.terminal = bbsfix::Terminal::Plain;
     return o;
+}
+
+std::unique_ptr<LiveDoor> start_wine(const std::string& exe, const std::vector<std::string>& args,
+                                     const std::string& cwd, std::map<std::string, std::optional<std::string>> env) {
+    RunSpec s;
+    s.env = std::move(env);
+    add_wine_env(s);
+    return std::make_unique<LiveDoor>(wine_argv(exe, args), cwd, s.env);
+}
+
+std::unique_ptr<LiveDoor> start_wine_door(const bbsfix::BbsTree& tree, const std::vector<std::string>& args) {
+    return start_wine(tree.door_path(), args, tree.door_dir(), {{"SBBSNODE", dos(tree.node_dir())}});
+}
+
+WinHolder::WinHolder(const std::vector<std::string>& args)
+    : proc_(start_wine(win_bin("holdfile.exe"), args, "/")) {
+    held_ = proc_->wait_for("held", 20000);
+}
+
+std::unique_ptr<WinHolder> WinHolder::file(const std::string& path, const std::string& share) {
+    return std::unique_ptr<WinHolder>(new WinHolder({"open", dos(path), share}));
+}
+
+std::unique_ptr<WinHolder> WinHolder::record(const std::string& node_dab, int node) {
+    return std::unique_ptr<WinHolder>(
+        new WinHolder({"lock", dos(node_dab), std::to_string((node - 1) * 15), "15"}));
+}
+
+void WinHolder::release() {
+    if (!proc_) return;
+    proc_->close_input();
+    proc_->finish(20000);
+    proc_.reset();
+}
+
+void install_win_program(const std::string& exe, const std::string& to) {
+    std::error_code ec;
+    fs::remove(to, ec);
+    fs::copy_file(win_bin(exe), to, fs::copy_options::overwrite_existing);
+}
+
+std::vector<std::string> processes_naming(const bbsfix::BbsTree& tree) {
+    // The root's own name ("pv-1a2b3c4d") stands in both its forms, the
+    // Windows one and this side's.
+    std::string root = tree.root();
+    root.pop_back();
+    const std::string token = fs::path(root).filename().string();
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream f(e.path() / "cmdline", std::ios::binary);
+        std::ostringstream all;
+        all << f.rdbuf();
+        std::string line = all.str();
+        for (char& c : line)
+            if (c == '\0') c = ' ';
+        if (line.find(token) != std::string::npos) found.push_back(pid + ": " + line);
+    }
+    return found;
 }

@@ -5,11 +5,15 @@
 // the program started through Wine.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bbs/lib/fixture.h"
 #include "tests/support/door_runner.h"
+#include "tests/support/live_door.h"
 
 // Where the Windows build leaves its programs, and one of them.
 std::string win_bin_dir();
@@ -61,3 +65,36 @@ std::string book_text(const std::vector<std::pair<std::string, std::string>>& en
 bbsfix::TreeOptions win_visit_options();
 // The configuration most visits use: no gateway, a fixed time zone.
 extern const char win_config[];
+
+// A Windows program running under Wine while the test acts around it
+// (its standard error is what LiveDoor calls the caller's output).
+std::unique_ptr<LiveDoor> start_wine(const std::string& exe, const std::vector<std::string>& args,
+                                     const std::string& cwd,
+                                     std::map<std::string, std::optional<std::string>> env = {});
+// The tree's door, started as the BBS would.
+std::unique_ptr<LiveDoor> start_wine_door(const bbsfix::BbsTree& tree, const std::vector<std::string>& args = {"EMAIL"});
+
+// Another Windows process holding a file (holdfile.exe) until release()
+// or until the object goes.
+class WinHolder {
+public:
+    // share: none, read, readwrite or all.
+    static std::unique_ptr<WinHolder> file(const std::string& path, const std::string& share);
+    static std::unique_ptr<WinHolder> record(const std::string& node_dab, int node);
+    bool held() const { return held_; }
+    void release();
+    ~WinHolder() { release(); }
+
+private:
+    explicit WinHolder(const std::vector<std::string>& args);
+    std::unique_ptr<LiveDoor> proc_;
+    bool held_ = false;
+};
+
+// Copies a program of the Windows build into the tree (a test's stand-in
+// in the place of BAJA.EXE or of the door).
+void install_win_program(const std::string& exe, const std::string& to);
+
+// Processes whose command line names the tree (a program started in it,
+// or on one of its files): what is left running.
+std::vector<std::string> processes_naming(const bbsfix::BbsTree& tree);

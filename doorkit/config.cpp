@@ -97,7 +97,7 @@ void set_door_dir(const char* v, HeldBack& held) {
     if (len == 0 || len >= sizeof held.door_path) return;
     copy_field(held.door_path, v);
     bool drive_root = len == 3 && v[1] == ':';
-    if (len > 1 && !drive_root && held.door_path[len - 1] == '/') held.door_path[len - 1] = '\0';
+    if (len > 1 && !drive_root && host_is_sep(held.door_path[len - 1])) held.door_path[len - 1] = '\0';
     held.door_dir = true;
 }
 
@@ -243,7 +243,7 @@ bool open_config(HostTextIn& in) {
     const char* path = od_control.od_config_filename;
     if (path == nullptr || path[0] == '\0') return false;
     if (in.open(path)) return true;
-    const char* slash = strrchr(path, '/');
+    const char* slash = host_last_sep(path);
     const char* colon = strrchr(path, ':');
     const char* cut = slash > colon ? slash : colon;
     return cut != nullptr && cut[1] != '\0' && in.open(cut + 1);

@@ -14,10 +14,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <sys/types.h>
 
-struct flock;
-struct stat;
+// The platform's part: the system-call table (HostSys) and the path
+// separator, from host/posix/ or host/windows/ through the include path.
+#include "host_sys.h"
+
+// The last path separator in path, or nullptr when it has none.
+inline const char* host_last_sep(const char* path) {
+    const char* last = nullptr;
+    for (const char* p = path; *p; p++)
+        if (host_is_sep(*p)) last = p;
+    return last;
+}
 
 // ---------------------------------------------------------------- terminal
 
@@ -64,23 +72,8 @@ extern void (*host_exit_hook)(int code);
 
 // ---------------------------------------------------------------- syscalls
 
-// Every system call the file code makes, replaceable for fault injection.
-struct HostSys {
-    int (*open)(const char* path, int flags, mode_t mode);
-    ssize_t (*read)(int fd, void* buf, size_t n);
-    ssize_t (*write)(int fd, const void* buf, size_t n);
-    int (*close)(int fd);
-    off_t (*lseek)(int fd, off_t off, int whence);
-    int (*fsync)(int fd);
-    int (*ftruncate)(int fd, off_t len);
-    int (*rename)(const char* from, const char* to);
-    int (*unlink)(const char* path);
-    int (*flock)(int fd, int op);
-    int (*fcntl_lock)(int fd, int cmd, struct flock* fl);
-    int (*fstat)(int fd, struct stat* st);
-    int (*stat)(const char* path, struct stat* st);
-    int (*fchmod)(int fd, mode_t mode);
-};
+// Every system call the file code makes goes through host_sys (declared in
+// the platform's host_sys.h), replaceable for fault injection.
 extern HostSys host_sys;
 extern const HostSys host_sys_real;
 
@@ -229,5 +222,15 @@ int host_putenv(const char* assignment);
 // Local time formatted with strftime into out; returns its length.
 size_t host_strftime(char* out, size_t outsz, const char* fmt, long t);
 
+// ---------------------------------------------------------------- standard handles
+
+// Called first in every program's main: each closed standard descriptor
+// (missing standard handle) is opened on the null device, so that no file
+// the program opens later takes its place.
+void host_open_std_handles();
+
 // ---------------------------------------------------------------- local console
+
+// 1 when the local console must get code page 437 bytes as UTF-8.
+int host_console_utf8();
 

@@ -10,11 +10,11 @@
 #include "mylibs/xsdk.h"
 
 void user_msg_name(unsigned user, char* out, size_t size) {
-    format_bounded(out, size, "%sMSGS/%4.4u.MSG", data_dir, user);
+    format_bounded(out, size, "%sMSGS" HOST_SEP_STR "%4.4u.MSG", data_dir, user);
 }
 
 void node_msg_name(unsigned node, char* out, size_t size) {
-    format_bounded(out, size, "%sMSGS/N%3.3u.MSG", data_dir, node);
+    format_bounded(out, size, "%sMSGS" HOST_SEP_STR "N%3.3u.MSG", data_dir, node);
 }
 
 TakenFile::~TakenFile() {

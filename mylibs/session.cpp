@@ -88,14 +88,14 @@ void finish_dir(char* dir) {
 // names its folders).
 void bbs_folder(char* dir, const char* base, const char* folder) {
     char probe[512], real[512];
-    format_bounded(probe, sizeof probe, "%s%s/x", base, folder);
+    format_bounded(probe, sizeof probe, "%s%s" HOST_SEP_STR "x", base, folder);
     host_bbs_name(probe, real, sizeof real);
     size_t n = strlen(real);
     if (n == 0) {
-        format_bounded(dir, kDirMax, "%s%s/", base, folder);
+        format_bounded(dir, kDirMax, "%s%s" HOST_SEP_STR, base, folder);
         return;
     }
-    real[n - 1] = '\0';   // drop the probe name, keep the '/'
+    real[n - 1] = '\0';   // drop the probe name, keep the separator
     copy_bounded(dir, kDirMax, real);
 }
 
@@ -250,7 +250,7 @@ void apply_dir(Kind kind, bool present, Line& line) {
     case Kind::TextDir: {
         dir = kind == Kind::ExecDir ? exec_dir : text_dir;
         char up[kDirMax + 4];
-        format_bounded(up, sizeof up, "%s../", ctrl_dir);
+        format_bounded(up, sizeof up, "%s.." HOST_SEP_STR, ctrl_dir);
         if (!present)
             bbs_folder(dir, up, kind == Kind::ExecDir ? "EXEC" : "TEXT");
         else if (line[0] == '.')
@@ -263,7 +263,7 @@ void apply_dir(Kind kind, bool present, Line& line) {
         dir = temp_dir;
         if (!present)
             bbs_folder(dir, node_dir, "TEMP");
-        else if (line[0] == '/' || (line[0] && line[1] == ':'))
+        else if (host_is_sep(line[0]) || (line[0] && line[1] == ':'))
             copy_prefix(dir, kDirMax, line, 50);
         else
             format_bounded(dir, kDirMax, "%s%s", node_dir, line);
@@ -370,7 +370,7 @@ void open_node_file() {
 
 void measure_name_file() {
     char path[kDirMax + 16];
-    format_bounded(path, sizeof path, "%sUSER/NAME.DAT", data_dir);
+    format_bounded(path, sizeof path, "%sUSER" HOST_SEP_STR "NAME.DAT", data_dir);
     int h = nopen(path, HOST_RDONLY);
     if (h < 0) {
         plainf("\r\n\aError opening %s\r\n", path);

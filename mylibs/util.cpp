@@ -19,7 +19,7 @@ void backslash(char* path, size_t size) {
     if (!path || size == 0) return;
     size_t n = strnlen(path, size);
     if (n == 0 || n >= size) return;
-    if (path[n - 1] != '/') append_bounded(path, size, "/");
+    if (!host_is_sep(path[n - 1])) append_bounded(path, size, HOST_SEP_STR);
 }
 
 void backslash(char* path) { backslash(path, 128); }
@@ -48,7 +48,7 @@ char* username(int number) {
     }
     if (number < 0) return name;
     char path[256];
-    format_bounded(path, sizeof path, "%sUSER/NAME.DAT", data_dir);
+    format_bounded(path, sizeof path, "%sUSER" HOST_SEP_STR "NAME.DAT", data_dir);
     int h = nopen(path, HOST_RDONLY);
     if (h < 0) {
         bprintf("\ausername: couldn't open %s\r\n", path);

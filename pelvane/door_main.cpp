@@ -21,7 +21,7 @@ const char kProgramName[] = "Pelvane 2.23";
 bool same_word(const char* a, const char* b) { return book_compare(a, b) == 0; }
 
 bool has_three_letter_extension(const char* path) {
-    const char* slash = strrchr(path, '/');
+    const char* slash = host_last_sep(path);
     const char* base = slash ? slash + 1 : path;
     const char* dot = strrchr(base, '.');
     if (!dot || dot == base || strlen(dot) != 4) return false;
@@ -43,7 +43,7 @@ void make_configfile(const char* own_path) {
     if (need >= sizeof configfile) {
         // A path this long cannot be held: the bare file name is looked
         // for in the current directory, the door's own when the BBS runs it.
-        const char* slash = strrchr(own_path, '/');
+        const char* slash = host_last_sep(own_path);
         path = slash ? slash + 1 : own_path;
         len = strlen(path);
     }

@@ -62,7 +62,7 @@ int compile(const char* dir, const char* script) {
     char compiler[512], program[520];
     if (!find_compiler(dir, compiler, sizeof compiler)) return -1;
     // A path without a separator would be searched for along PATH.
-    format_bounded(program, sizeof program, "%s%s", strchr(compiler, '/') ? "" : "./", compiler);
+    format_bounded(program, sizeof program, "%s%s", host_last_sep(compiler) ? "" : "." HOST_SEP_STR, compiler);
     const char* argv[] = {program, script, nullptr};
     return host_run(argv, baja_time_limit_s);
 }

@@ -77,13 +77,6 @@ void real_sleep_ms(int ms) {
 const HostTerminal host_term_real = {real_out, real_key, real_wait, real_now_ms, real_sleep_ms};
 HostTerminal host_term = host_term_real;
 
-void host_out_byte(unsigned char byte) { host_term.out(byte); }
-int host_key() { return host_term.key(); }
-void host_wait_input(int ms) { host_term.wait(ms); }
-int64_t host_now_ms() { return host_term.now_ms(); }
-long host_time() { return static_cast<long>(host_term.now_ms() / 1000); }
-void host_sleep_ms(int ms) { host_term.sleep_ms(ms); }
-
 int host_take_break() {
     if (!break_flag) return 0;
     break_flag = 0;

@@ -1,0 +1,45 @@
+// Existence, size and removal of files, and the names the door gives files
+// it creates in the BBS's directories (the POSIX build's rule, so that
+// both builds leave the same trees).
+#include "host/windows/winio.h"
+
+int host_find(const char* path, char* out, size_t outsz) {
+    if (out && outsz) out[0] = '\0';
+    if (!path || !*path) return 0;
+    std::string real;
+    if (!winio::find_file(path, real)) return 0;
+    if (!out) return 1;
+    return winio::copy_out(real, out, outsz) ? 1 : 0;
+}
+
+long host_file_size(const char* path) {
+    if (!path || !*path) return -1;
+    std::string real;
+    if (!winio::find_file(path, real)) return -1;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(real.c_str(), GetFileExInfoStandard, &data)) return -1;
+    unsigned long long size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return size > 0x7FFFFFFFull ? -1 : static_cast<long>(size);
+}
+
+int host_remove(const char* path) {
+    if (!path || !*path) return -1;
+    std::string real;
+    if (!winio::resolve_existing(path, winio::Want::Regular, true, real)) return -1;
+    return host_sys.DeleteFileA(real.c_str()) ? 0 : -1;
+}
+
+int host_is_dir(const char* path) {
+    if (!path || !*path) return 0;
+    std::string real;
+    return winio::resolve_existing(path, winio::Want::Directory, true, real) ? 1 : 0;
+}
+
+void host_bbs_name(const char* path, char* out, size_t outsz) {
+    if (!out || outsz == 0) return;
+    out[0] = '\0';
+    if (!path || !*path) return;
+    std::string real;
+    if (!winio::resolve_existing(path, winio::Want::Regular, true, real)) real = winio::resolve_folders(path, true);
+    winio::copy_out(real, out, outsz);
+}

@@ -1,0 +1,169 @@
+// Paths on Windows: splitting at either separator, joining with '\', and
+// telling files from folders.  The file system finds names whatever their
+// letter case; a component is looked up with FindFirstFileEx so that the
+// name comes back as stored and a device name (NUL, CON, COM1) that every
+// folder seems to hold is never taken for a file.
+#include <cstring>
+
+#include "common/bounded.h"
+#include "host/wildcard.h"
+#include "host/windows/winio.h"
+
+namespace winio {
+namespace {
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool kind_ok(DWORD attributes, Want want) {
+    switch (want) {
+    case Want::Regular: return is_regular(attributes);
+    case Want::Directory: return is_directory(attributes);
+    case Want::Any: return true;
+    }
+    return false;
+}
+
+bool is_dot_name(const std::string& c) { return c == "." || c == ".."; }
+
+}  // namespace
+
+bool is_regular(DWORD a) { return !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)); }
+bool is_directory(DWORD a) { return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY); }
+
+Split split(const std::string& path) {
+    Split s;
+    size_t i = 0;
+    auto sep = [&](size_t k) { return k < path.size() && host_is_sep(path[k]); };
+    if (sep(0) && sep(1)) {
+        // \\server\share\ is the root of a network path.
+        size_t server_end = 2;
+        while (server_end < path.size() && !sep(server_end)) server_end++;
+        size_t share_end = server_end + 1;
+        while (share_end < path.size() && !sep(share_end)) share_end++;
+        std::string server = path.substr(2, server_end - 2);
+        std::string share = share_end > server_end ? path.substr(server_end + 1, share_end - server_end - 1) : "";
+        s.root = "\\\\" + server + "\\" + share + "\\";
+        i = share_end + 1;
+    } else if (path.size() >= 2 && path[1] == ':') {
+        s.root = path.substr(0, 2);
+        i = 2;
+        if (sep(2)) {
+            s.root += '\\';
+            i = 3;
+        }
+    } else if (sep(0)) {
+        s.root = "\\";
+        i = 1;
+    }
+    while (i < path.size()) {
+        size_t j = i;
+        while (j < path.size() && !sep(j)) j++;
+        if (j > i) s.parts.push_back(path.substr(i, j - i));
+        i = j + 1;
+    }
+    return s;
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    char last = dir.back();
+    if (last == '\\' || last == '/' || last == ':') return dir + name;
+    return dir + "\\" + name;
+}
+
+std::string prefix(const Split& s, size_t n) {
+    std::string out = s.root;
+    for (size_t i = 0; i < n && i < s.parts.size(); i++) out = join(out, s.parts[i]);
+    return out;
+}
+
+std::string dir_of(const std::string& path) {
+    Split s = split(path);
+    if (s.parts.empty()) return s.root;
+    return prefix(s, s.parts.size() - 1);
+}
+
+std::string base_of(const std::string& path) {
+    Split s = split(path);
+    return s.parts.empty() ? "" : s.parts.back();
+}
+
+bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std::string& real) {
+    Split s = split(path);
+    if (s.parts.empty()) {
+        DWORD a = s.root.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(s.root.c_str());
+        if (a == INVALID_FILE_ATTRIBUTES || !kind_ok(a, want)) return false;
+        real = s.root;
+        return true;
+    }
+    const std::string& name = s.parts.back();
+    if (host_has_wildcard(name.c_str())) return false;
+    if (name[0] == '.' && !is_dot_name(name) && !allow_hidden) return false;
+    std::string dir = prefix(s, s.parts.size() - 1);
+    std::string full = join(dir, name);
+    if (is_dot_name(name)) {
+        DWORD a = GetFileAttributesA(full.c_str());
+        if (a == INVALID_FILE_ATTRIBUTES || !kind_ok(a, want)) return false;
+        real = full;
+        return true;
+    }
+    WIN32_FIND_DATAA fd;
+    HANDLE f = FindFirstFileExA(full.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    FindClose(f);
+    if (!kind_ok(fd.dwFileAttributes, want)) return false;
+    real = join(dir, fd.cFileName);
+    return true;
+}
+
+bool find_file(const std::string& path, std::string& real) {
+    Split s = split(path);
+    if (s.parts.empty()) return false;
+    const std::string& last = s.parts.back();
+    if (!host_has_wildcard(last.c_str())) return resolve_existing(path, Want::Regular, false, real);
+    std::string dir = prefix(s, s.parts.size() - 1);
+    // Matched here rather than by the system, whose patterns also match
+    // the short 8.3 names ("*.MSG" would find "notes.msgx" as NOTES~1.MSG).
+    std::string best;
+    each_entry(dir, [&](const char* n, DWORD a) {
+        if (n[0] == '.' || !is_regular(a) || !host_wild_match(last.c_str(), n)) return;
+        if (best.empty() || strcmp(n, best.c_str()) < 0) best = n;
+    });
+    if (best.empty()) return false;
+    real = join(dir, best);
+    return true;
+}
+
+std::string resolve_folders(const std::string& path, bool lower) {
+    Split s = split(path);
+    auto lowered = [&](std::string t) {
+        if (lower)
+            for (char& c : t) c = fold(c);
+        return t;
+    };
+    std::string dir = s.root;
+    bool exists = true;
+    for (size_t i = 0; i + 1 < s.parts.size(); i++) {
+        std::string next = join(dir, s.parts[i]);
+        if (exists && is_directory(GetFileAttributesA(next.c_str()))) {
+            dir = next;
+        } else {
+            exists = false;
+            dir = join(dir, lowered(s.parts[i]));
+        }
+    }
+    if (s.parts.empty()) return dir;
+    return join(dir, lowered(s.parts.back()));
+}
+
+bool copy_out(const std::string& s, char* out, size_t outsz) {
+    if (!out || outsz == 0) return false;
+    if (s.size() >= outsz || memchr(s.data(), '\0', s.size())) {
+        out[0] = '\0';
+        return false;
+    }
+    copy_bounded(out, outsz, s.c_str());
+    return true;
+}
+
+}  // namespace winio

@@ -1,0 +1,190 @@
+// Whole text files on Windows: the writer builds the new file in a hidden
+// temporary beside the target, flushes it to the disk and moves it into
+// place with MoveFileEx (replace, write-through), so a full disk or a
+// crash never leaves a half file where the old one was.
+//
+// Temporaries: the writer opens its temporary sharing nothing, so no other
+// process can open or remove it while it is written.  Every open writer is
+// on a list that an exit handler empties, so an ordinary end of the
+// program (a hang-up, a time-out, a failure) leaves no temporary behind;
+// one left by a killed writer is removed by the next writer of the same
+// target, and DeleteFile fails for one that a live writer still holds.
+#include <algorithm>
+#include <cstring>
+
+#include "common/bounded.h"
+#include "host/windows/winio.h"
+
+namespace {
+
+constexpr int kMoveAttempts = 20;     // a target held open by another process
+constexpr DWORD kMoveRetryMs = 50;    // ... is tried again for about a second
+
+unsigned temp_counter = 0;
+
+std::vector<HostTextOut*>& live() {
+    static std::vector<HostTextOut*>* v = new std::vector<HostTextOut*>;
+    return *v;
+}
+
+void remove_live_temporaries() {
+    while (!live().empty()) live().back()->discard();
+}
+
+void track(HostTextOut* w) {
+    host_atexit(remove_live_temporaries);
+    if (std::find(live().begin(), live().end(), w) == live().end()) live().push_back(w);
+}
+
+void untrack(HostTextOut* w) {
+    std::vector<HostTextOut*>& v = live();
+    v.erase(std::remove(v.begin(), v.end(), w), v.end());
+}
+
+bool all_digits(const char* p, size_t n) {
+    if (n == 0) return false;
+    for (size_t i = 0; i < n; i++)
+        if (p[i] < '0' || p[i] > '9') return false;
+    return true;
+}
+
+// ".<base>.<pid>.<k>.tmp" in any letter case.
+bool is_temporary_of(const char* name, const std::string& base) {
+    std::string head = "." + base + ".";
+    size_t len = strlen(name);
+    if (len < head.size() + 4 || _strnicmp(name, head.c_str(), head.size()) != 0) return false;
+    const char* end = name + len - 4;
+    if (_stricmp(end, ".tmp") != 0) return false;
+    const char* mid = name + head.size();
+    const char* dot = static_cast<const char*>(memchr(mid, '.', static_cast<size_t>(end - mid)));
+    return dot && all_digits(mid, static_cast<size_t>(dot - mid)) &&
+           all_digits(dot + 1, static_cast<size_t>(end - dot - 1));
+}
+
+void remove_stale_temporaries(const std::string& dir, const std::string& base) {
+    std::vector<std::string> stale;
+    winio::each_entry(dir, [&](const char* n, DWORD a) {
+        if (winio::is_regular(a) && is_temporary_of(n, base)) stale.push_back(n);
+    });
+    // A live writer's temporary is open without delete sharing: this fails.
+    for (const std::string& n : stale) host_sys.DeleteFileA(winio::join(dir, n).c_str());
+}
+
+// MoveFileEx, tried again for a while when another process holds the
+// target open (the old file then stays as it was).
+bool move_into_place(const char* from, const char* to) {
+    for (int attempt = 1;; attempt++) {
+        if (host_sys.MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        DWORD e = GetLastError();
+        bool held = e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED || e == ERROR_LOCK_VIOLATION;
+        if (!held || attempt >= kMoveAttempts) return false;
+        Sleep(kMoveRetryMs);
+    }
+}
+
+}  // namespace
+
+HostTextOut::~HostTextOut() { discard(); }
+
+bool HostTextOut::open(const char* path) {
+    discard();
+    if (!path || !*path) return false;
+    std::string real;
+    if (!winio::resolve_existing(path, winio::Want::Regular, true, real)) {
+        std::string any;
+        if (winio::resolve_existing(path, winio::Want::Any, true, any)) return false;   // a folder
+        real = winio::resolve_folders(path, false);
+    }
+    if (!winio::copy_out(real, path_, sizeof path_)) return false;
+
+    std::string dir = winio::dir_of(real);
+    std::string base = winio::base_of(real).substr(0, 200);
+    remove_stale_temporaries(dir, base);
+    for (int attempt = 0; attempt < 100; attempt++) {
+        char suffix[48];
+        format_bounded(suffix, sizeof suffix, ".%lu.%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+                       temp_counter++);
+        if (!winio::copy_out(winio::join(dir, "." + base + suffix), tmp_, sizeof tmp_)) break;
+        winio::Handle h(host_sys.CreateFileA(tmp_, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
+        if (!h.valid()) {
+            DWORD e = GetLastError();
+            tmp_[0] = '\0';
+            if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
+            break;
+        }
+        fd_ = winio::add_handle(std::move(h), false);
+        if (fd_ < 0) break;
+        failed_ = false;
+        used_ = 0;
+        track(this);
+        return true;
+    }
+    path_[0] = '\0';
+    return false;
+}
+
+bool HostTextOut::flush() {
+    if (fd_ < 0 || failed_) return false;
+    if (used_ == 0) return true;
+    size_t want = used_;
+    used_ = 0;
+    long n = host_write(fd_, buf_, want);
+    if (n < 0 || static_cast<size_t>(n) != want) failed_ = true;
+    return !failed_;
+}
+
+void HostTextOut::put_raw(const void* data, size_t n) {
+    if (!ok()) return;
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    while (n > 0 && !failed_) {
+        if (used_ == sizeof buf_ && !flush()) return;
+        size_t room = sizeof buf_ - used_;
+        size_t take = n < room ? n : room;
+        memcpy(buf_ + used_, p, take);
+        used_ += take;
+        p += take;
+        n -= take;
+    }
+}
+
+void HostTextOut::put(const char* text) {
+    if (!text || !ok()) return;
+    const char* start = text;
+    for (const char* s = text; *s; s++) {
+        if (*s == '\n') {
+            put_raw(start, static_cast<size_t>(s - start));
+            put_raw("\r\n", 2);
+            start = s + 1;
+        }
+    }
+    put_raw(start, strlen(start));
+}
+
+bool HostTextOut::commit(HostDurability durability) {
+    if (fd_ < 0) return false;
+    if (!flush() || (durability == HostDurability::Synced && !host_sys.FlushFileBuffers(winio::handle_of(fd_)))) {
+        discard();
+        return false;
+    }
+    int h = fd_;
+    fd_ = -1;
+    bool moved = host_close(h) == 0 && move_into_place(tmp_, path_);
+    if (!moved) host_sys.DeleteFileA(tmp_);
+    tmp_[0] = '\0';
+    untrack(this);
+    return moved;
+}
+
+void HostTextOut::discard() {
+    if (fd_ >= 0) {
+        host_close(fd_);
+        fd_ = -1;
+    }
+    if (tmp_[0]) {
+        host_sys.DeleteFileA(tmp_);
+        tmp_[0] = '\0';
+    }
+    used_ = 0;
+    failed_ = false;
+    untrack(this);
+}

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs with MinGW-w64 into build-win/; the
+# programs land in build-win/bin/ (pelvane.exe, pelvcnv.exe, baja.exe and
+# the other BBS stand-in tools that build there).  Extra arguments go to
+# CMake (for instance -DPELV_TESTS=OFF).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 6 ] && jobs=6
+cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" "$@" >/dev/null
+cmake --build build-win -j "$jobs"

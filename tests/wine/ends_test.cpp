@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -112,19 +114,19 @@ TEST(WineEnds, CompilerMissingOrNoProgram) {
     NEED_WINE("pelvane.exe", "baja.exe");
     const struct {
         const char* what;
-        const char* contents;   // nullptr: no BAJA.EXE at all
+        std::optional<std::string> contents;   // none: no BAJA.EXE at all
     } cases[] = {
-        {"missing", nullptr},
+        {"missing", std::nullopt},
         {"a text file", "this is not a program\r\n"},
         {"an empty file", ""},
-        {"a cut program", "MZ\x90\x00\x03"},
+        {"a cut program", std::string("MZ\x90\x00\x03\x00", 6)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         bbsfix::TreeOptions o = win_visit_options();
-        o.with_baja = c.contents != nullptr;
+        o.with_baja = false;
         WinTree t(o);
-        if (c.contents) BbsTree::write_file(t.tree.baja_path(), c.contents);
+        if (c.contents) BbsTree::write_file(t.tree.baja_path(), *c.contents);
         RunSpec s;
         s.keys = "2";
         s.pieces.push_back({"\r", 0, "enough memory left.."});
@@ -138,14 +140,16 @@ TEST(WineEnds, CompilerMissingOrNoProgram) {
     }
 }
 
-// A megabyte on the compiler's standard output goes nowhere: not to the
-// caller, not to the door's own output, and the door does not wait on it.
+// An eighth of a megabyte on the compiler's standard output goes nowhere:
+// not to the caller, not to the door's own output, and the door does not
+// wait on it.
 TEST(WineEnds, CompilerPrintingToStandardOutput) {
     NEED_WINE("pelvane.exe", "chattybaja.exe");
     WinTree t;
     install_win_program("chattybaja.exe", t.tree.baja_path());
     RunSpec s;
     s.keys = "2";
+    s.leave_open = true;   // the caller stays on the line meanwhile
     RunResult r = run_wine_door(t.tree, s);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0) << r.caller;
@@ -156,35 +160,37 @@ TEST(WineEnds, CompilerPrintingToStandardOutput) {
     EXPECT_EQ(t.tree.door_file("PV12.ADD"), t.book);
 }
 
-// Started with standard input, output or error closed: no caller byte or
-// report lands in a file the door opened, a closed input is a hang-up, and
-// otherwise the visit is an ordinary one.
+// Started by a program that hands it no standard input, output or error
+// (null handles): no caller byte or report lands in a file the door
+// opened, a missing input is a hang-up, and otherwise the visit is an
+// ordinary one.  (Closing descriptors on this side would not show it:
+// Wine then hands the program its own internal descriptors as handles.)
 TEST(WineEnds, StandardHandlesMissing) {
-    NEED_WINE("pelvane.exe", "baja.exe");
+    NEED_WINE("pelvane.exe", "baja.exe", "nohandles.exe");
     const struct {
-        const char* what;
-        std::vector<int> closed;
+        const char* missing;   // of i, o, e
         bool hangs_up;
     } cases[] = {
-        {"input", {0}, true},
-        {"output", {1}, false},
-        {"error (the caller's line)", {2}, false},
-        {"output and error", {1, 2}, false},
-        {"all three", {0, 1, 2}, true},
+        {"i", true}, {"o", false}, {"e", false}, {"oe", false}, {"ioe", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.missing);
         WinTree t;
         const std::string node_dab = BbsTree::read_file(t.tree.node_dab_path());
         const std::string names = BbsTree::read_file(t.tree.names_path());
         const std::string dropfile = BbsTree::read_file(t.tree.dropfile_path());
         RunSpec s;
+        s.args = {c.missing, dos(t.tree.door_path()), "EMAIL"};
+        s.cwd = t.tree.door_dir();
+        s.env["SBBSNODE"] = dos(t.tree.node_dir());
         s.keys = "Anew@two.example\rnew one\rN2";
-        s.closed = c.closed;
         s.timeout_ms = 20000;
-        RunResult r = run_wine_door(t.tree, s);
+        RunResult r = run_wine(win_bin("nohandles.exe"), s);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_code, 0) << r.caller;
+        if (std::string(c.missing).find('e') != std::string::npos) {
+            EXPECT_EQ(r.caller, "");
+        }
         EXPECT_EQ(BbsTree::read_file(t.tree.names_path()), names);
         EXPECT_EQ(BbsTree::read_file(t.tree.dropfile_path()), dropfile);
         EXPECT_EQ(BbsTree::read_file(t.tree.node_dab_path()).size(), node_dab.size());

@@ -104,14 +104,25 @@ std::string prepare() {
     if (lock < 0) return "cannot create " + pfx + ".lock";
     while (flock(lock, LOCK_EX) != 0) {
     }
+    // The server writes the registry files only later: a mark of our own
+    // says that wineboot has finished with the prefix.
+    const std::string made = pfx + "/.pelvane-ready";
     std::string why;
-    if (!fs::exists(pfx + "/system.reg")) {
-        if (run_quiet({loader(), "wineboot", "-i"}) != 0 || !fs::exists(pfx + "/system.reg"))
+    if (!fs::exists(made)) {
+        if (run_quiet({loader(), "wineboot", "-i"}) == 0 && fs::is_directory(pfx + "/drive_c"))
+            std::ofstream(made) << "made by the Wine tests\n";
+        else
             why = "wineboot could not make the prefix " + pfx;
     }
     // The server lingers for a minute after its last program, so one test
-    // program after the other keeps it.
-    if (why.empty()) run_quiet({server(), "-p60"});
+    // program after the other keeps it.  The first program of a new server
+    // starts Wine's own service processes, which keep a descriptor of their
+    // parent's: a quiet start-up brings them up here, so that no program of
+    // a test has them hold its output pipes open.
+    if (why.empty()) {
+        run_quiet({server(), "-p60"});
+        run_quiet({loader(), "wineboot"});
+    }
     close(lock);
     return why;
 }

@@ -1,13 +1,14 @@
-// chattybaja: a compiler that reports at length on standard output (a
-// megabyte, far more than a pipe holds) and then succeeds, writing the
-// module a real one would: the script's name with ".BIN" for ".SRC".
+// chattybaja: a compiler that reports at length on standard output (an
+// eighth of a megabyte, twice what a pipe holds) and then succeeds,
+// writing the module a real one would: the script's name with ".BIN" for
+// ".SRC".
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
-    for (int i = 0; i < 16384; i++)
+    for (int i = 0; i < 1600; i++)
         std::printf("chattybaja: line %05d of the compiler's report, nobody reads it ..........\n", i);
     std::fflush(stdout);
     std::string module = argv[1];

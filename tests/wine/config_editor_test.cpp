@@ -1,6 +1,11 @@
 // PELVANE.EXE CONFIG under Wine as a system operator runs it: in a real
-// terminal (tmux, 80 x 25) through Wine's console, keys typed into it, the
-// screen read back, and the 18 lines it saves beside the program.
+// terminal (tmux) through Wine's console, keys typed into it, the screen
+// read back, and the 18 lines it saves beside the program.
+//
+// Wine's console on a terminal counts the bytes of colour sequences as
+// columns, so lines wrap early on an 80-column terminal (a Windows
+// console does not): the terminal here is 200 columns wide, and the texts
+// are checked, not the frame of the input box.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -34,7 +39,7 @@ class WineTmux {
 public:
     WineTmux(const std::string& tmux, const std::string& command)
         : tmux_(tmux), socket_("pelv-wcfg-" + std::to_string(getpid())) {
-        run({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "cfg", command});
+        run({"-f", "/dev/null", "new-session", "-d", "-x", "200", "-y", "25", "-s", "cfg", command});
     }
     ~WineTmux() { run({"kill-server"}); }
     std::string run(const std::vector<std::string>& args) {
@@ -90,9 +95,9 @@ TEST(WineConfigEditor, SysopEditsAndSavesInWinesConsole) {
     ASSERT_TRUE(t.wait_for("Save any changes (Y/n)?")) << t.screen();
     t.type("\r");
     const std::string cfg = dir / "PELVANE.CFG";
-    for (int i = 0; i < 600 && read_bytes(cfg).size() < 300; i++)
+    // The file is put in place whole, so its last line means it is there.
+    for (int i = 0; i < 600 && read_bytes(cfg).find(";DisableLogging\r\n") == std::string::npos; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(read_bytes(cfg),
               "SysopName Wine Sysop\r\n"
               "SystemName Unknown Board\r\n"

@@ -6,8 +6,10 @@
 // a hold that outlasts the retries gives the door's message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -210,6 +212,46 @@ TEST_F(WineShared, MessagesFromAnotherNodeWhileTheDoorReadsThem) {
     EXPECT_EQ(two.rate, 2400);
     EXPECT_EQ(BbsTree::read_file(tree->node_dab_path()).size(), 4u * 15);
     expect_normal_end(code);
+}
+
+// The book is replaced whole at the end of a visit: while another program
+// holds it open without delete sharing it cannot be replaced, and the door
+// says so; the old book stays whole and no temporary is left beside it.
+TEST_F(WineShared, BookHeldOpenByAnotherProgramIsKeptWhole) {
+    NEED_WINE("pelvane.exe", "baja.exe", "holdfile.exe");
+    const struct {
+        const char* who;
+        bool read_only;
+        const char* share;
+        bool told;   // the visit itself shows the failed write-back
+    } cases[] = {
+        {"a reader sharing read and write", true, "readwrite", true},
+        {"a writer sharing nothing", false, "none", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        SetUp();
+        RunSpec s;
+        s.keys = "Anew@two.example\rnew one\rNQ";
+        s.timeout_ms = 30000;
+        RunResult r;
+        {
+            auto other = WinHolder::file(tree->door_dir() + "PV12.ADD", c.share, c.read_only);
+            ASSERT_TRUE(other->held());
+            r = run_wine_door(*tree, s);
+        }
+        EXPECT_FALSE(r.timed_out) << r.caller;
+        if (c.told) {
+            EXPECT_NE(r.caller.find("Failed to open PV12.ADD file."), std::string::npos) << r.caller;
+            EXPECT_EQ(r.exit_code, 1);
+        }
+        EXPECT_EQ(tree->door_file("PV12.ADD"), book);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(tree->door_dir()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"PELVANE.CFG", "PELVANE.EXE", "PV12.ADD"}));
+    }
 }
 
 }  // namespace

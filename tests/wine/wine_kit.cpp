@@ -218,8 +218,8 @@ WinHolder::WinHolder(const std::vector<std::string>& args)
     held_ = proc_->wait_for("held", 20000);
 }
 
-std::unique_ptr<WinHolder> WinHolder::file(const std::string& path, const std::string& share) {
-    return std::unique_ptr<WinHolder>(new WinHolder({"open", dos(path), share}));
+std::unique_ptr<WinHolder> WinHolder::file(const std::string& path, const std::string& share, bool read_only) {
+    return std::unique_ptr<WinHolder>(new WinHolder({read_only ? "read" : "open", dos(path), share}));
 }
 
 std::unique_ptr<WinHolder> WinHolder::record(const std::string& node_dab, int node) {

@@ -78,8 +78,9 @@ std::unique_ptr<LiveDoor> start_wine_door(const bbsfix::BbsTree& tree, const std
 // or until the object goes.
 class WinHolder {
 public:
-    // share: none, read, readwrite or all.
-    static std::unique_ptr<WinHolder> file(const std::string& path, const std::string& share);
+    // share: none, read, readwrite or all; read_only: opened for reading.
+    static std::unique_ptr<WinHolder> file(const std::string& path, const std::string& share,
+                                           bool read_only = false);
     static std::unique_ptr<WinHolder> record(const std::string& node_dab, int node);
     bool held() const { return held_; }
     void release();

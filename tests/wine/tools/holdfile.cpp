@@ -4,6 +4,8 @@
 //   holdfile open <path> <none|read|readwrite|all> [ms]
 //       opens the file for reading and writing with that share mode
 //       ("all" adds delete sharing)
+//   holdfile read <path> <none|read|readwrite|all> [ms]
+//       the same, for reading only (a backup program, a virus scanner)
 //   holdfile lock <path> <offset> <length> [ms]
 //       opens it with full sharing and locks the byte range exclusively
 //
@@ -48,13 +50,15 @@ int fail(const char* what) {
 
 int main(int argc, char** argv) {
     bool lock = argc >= 5 && std::strcmp(argv[1], "lock") == 0;
-    bool open = argc >= 4 && std::strcmp(argv[1], "open") == 0;
+    bool read_only = argc >= 4 && std::strcmp(argv[1], "read") == 0;
+    bool open = read_only || (argc >= 4 && std::strcmp(argv[1], "open") == 0);
     if (!lock && !open) {
-        std::fprintf(stderr, "usage: holdfile open <path> <share> [ms] | lock <path> <offset> <length> [ms]\n");
+        std::fprintf(stderr, "usage: holdfile open|read <path> <share> [ms] | lock <path> <offset> <length> [ms]\n");
         return 2;
     }
     DWORD share = lock ? FILE_SHARE_READ | FILE_SHARE_WRITE : share_of(argv[3]);
-    HANDLE h = CreateFileA(argv[2], GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+    DWORD access = read_only ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    HANDLE h = CreateFileA(argv[2], access, share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return fail("open");
     OVERLAPPED at = {};

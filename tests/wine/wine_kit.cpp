@@ -1,130 +1,21 @@
 // The Wine side of the door-level tests (see wine_kit.h).
 #include "tests/wine/wine_kit.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
-extern char** environ;
+#include "bbs/lib/wine.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool executable(const std::string& p) { return !p.empty() && access(p.c_str(), X_OK) == 0; }
-
-// The first of the candidates that can be run, else the name found on PATH.
-std::string find_tool(const std::vector<std::string>& candidates, const char* on_path) {
-    for (const std::string& c : candidates)
-        if (executable(c)) return c;
-    const char* path = std::getenv("PATH");
-    std::string rest = path ? path : "";
-    while (!rest.empty()) {
-        size_t colon = rest.find(':');
-        std::string dir = rest.substr(0, colon);
-        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
-        if (!dir.empty() && executable(dir + "/" + on_path)) return dir + "/" + on_path;
-    }
-    return "";
-}
-
-// The loader itself, not Debian's wrapper script: the wrapper prints a hint
-// about 32-bit Wine on standard error, which is the caller's line.
-std::string loader() { return find_tool({"/usr/lib/wine/wine64", "/usr/lib64/wine/wine64"}, "wine64"); }
-std::string server() { return find_tool({"/usr/lib/wine/wineserver", "/usr/lib64/wine/wineserver"}, "wineserver"); }
-
-std::string prefix() {
-    const char* p = std::getenv("WINEPREFIX");
-    return p && *p ? p : PELV_WINE_PREFIX;
-}
-
-// Environment of every Wine process: the shared prefix, no debug channels
-// (their lines would land on the caller's channel), no desktop, and no
-// offer to install .NET or a browser engine while a prefix is made.
-const std::vector<std::pair<std::string, std::string>>& wine_vars() {
-    static const std::vector<std::pair<std::string, std::string>> vars = {
-        {"WINEPREFIX", prefix()},
-        {"WINEDEBUG", "-all"},
-        {"WINELOADER", loader()},
-        {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
-        {"DISPLAY", ""},
-    };
-    return vars;
-}
-
-// Runs a Wine tool with every descriptor on /dev/null: a server it starts
-// must not hold the test's output pipes (ctest would wait for it).
-int run_quiet(const std::vector<std::string>& argv) {
-    std::vector<std::string> env_s;
-    for (char** e = environ; *e; e++) {
-        std::string var = *e;
-        bool replaced = false;
-        for (const auto& kv : wine_vars()) replaced = replaced || var.rfind(kv.first + "=", 0) == 0;
-        if (!replaced) env_s.push_back(var);
-    }
-    for (const auto& [k, v] : wine_vars())
-        if (!v.empty()) env_s.push_back(k + "=" + v);
-    std::vector<char*> envp, args;
-    for (auto& s : env_s) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argv_s = argv;
-    for (auto& a : argv_s) args.push_back(a.data());
-    args.push_back(nullptr);
-
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    for (int fd = 0; fd < 3; fd++) posix_spawn_file_actions_addopen(&fa, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Makes the prefix once (several test processes may start at once: the
-// first one makes it under a lock, the others wait for it), then makes sure
-// a persistent server runs, so each program starts in milliseconds.
-std::string prepare() {
-    if (loader().empty() || server().empty()) return "Wine (wine64 and wineserver) is not installed";
-    const std::string pfx = prefix();
-    std::error_code ec;
-    fs::create_directories(fs::path(pfx).parent_path(), ec);
-    int lock = open((pfx + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock < 0) return "cannot create " + pfx + ".lock";
-    while (flock(lock, LOCK_EX) != 0) {
-    }
-    // The server writes the registry files only later: a mark of our own
-    // says that wineboot has finished with the prefix.
-    const std::string made = pfx + "/.pelvane-ready";
-    std::string why;
-    if (!fs::exists(made)) {
-        if (run_quiet({loader(), "wineboot", "-i"}) == 0 && fs::is_directory(pfx + "/drive_c"))
-            std::ofstream(made) << "made by the Wine tests\n";
-        else
-            why = "wineboot could not make the prefix " + pfx;
-    }
-    // The server lingers for a minute after its last program, so one test
-    // program after the other keeps it.  The first program of a new server
-    // starts Wine's own service processes, which keep a descriptor of their
-    // parent's: a quiet start-up brings them up here, so that no program of
-    // a test has them hold its output pipes open.
-    if (why.empty()) {
-        run_quiet({server(), "-p60"});
-        run_quiet({loader(), "wineboot"});
-    }
-    close(lock);
-    return why;
+const bbsfix::Wine& wine() {
+    static const bbsfix::Wine w = bbsfix::find_wine(PELV_WINE_PREFIX);
+    return w;
 }
 
 }  // namespace
@@ -142,7 +33,7 @@ std::string wine_missing(const std::vector<std::string>& exes) {
         if (!fs::exists(win_bin(e))) return win_bin(e) + " is not built (scripts/build-windows.sh builds it)";
     static std::once_flag once;
     static std::string why;
-    std::call_once(once, [] { why = prepare(); });
+    std::call_once(once, [] { why = bbsfix::prepare_wine(wine()); });
     return why;
 }
 
@@ -157,13 +48,12 @@ bbsfix::TreeOptions win_tree_options() {
 }
 
 void add_wine_env(RunSpec& spec) {
-    for (const auto& [k, v] : wine_vars()) spec.env[k] = v.empty() ? std::nullopt : std::optional<std::string>(v);
+    for (const auto& [k, v] : bbsfix::wine_environment(wine()))
+        spec.env[k] = v.empty() ? std::nullopt : std::optional<std::string>(v);
 }
 
 std::vector<std::string> wine_argv(const std::string& exe, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {loader(), dos(exe)};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return argv;
+    return bbsfix::wine_command(wine(), exe, args);
 }
 
 RunResult run_wine(const std::string& exe, const RunSpec& spec) {

@@ -14,3 +14,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # Windows 10 and later: the console's ANSI sequences, job objects.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00)
+# Tests (and their discovery) run under Wine, in the build folder's own
+# prefix, quiet and without prompts, as scripts/wine-lib.sh sets it up
+# (which also keeps one wineserver running so that they start fast).
+# Debian's 64-bit loader is taken directly: the wine script would first
+# look for the 32-bit one and say so on standard error.
+find_program(PELV_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(PELV_WINE NAMES wine64 wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
+    WINEDLLOVERRIDES=mscoree,mshtml= ${PELV_WINE})

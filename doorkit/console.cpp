@@ -17,8 +17,13 @@
 //                         names intensity and blink when on and always both
 //                         colours: ESC [ 0 ; 1 ; 37 ; 40 m is bright white.
 //   ESC [ 0 m             normal colours again when the console closes
-// Every other byte is written as given: code page 437 characters (box
-// lines, the Ctrl-A glyph) are not translated.
+// Every other byte is code page 437 text.  When the operator's terminal
+// speaks UTF-8 (host_console_utf8) each such byte goes out as the UTF-8
+// character of the glyph a DOS screen shows for it: frames, shading, and
+// for bytes 1 to 31 and 127 their pictures (a colour value's Ctrl-A is the
+// smiling face); only the controls the console itself sends, Backspace,
+// line feed, carriage return and Escape, stay controls.  Otherwise every
+// byte is written as it is.
 //
 // Keys read from standard input: the Backspace key of a POSIX terminal
 // (DEL, 127) arrives as Backspace (8), and the escape sequences of cursor
@@ -29,6 +34,7 @@
 #include <string>
 
 #include "common/bounded.h"
+#include "common/cp437.h"
 #include "doorkit/od.h"
 #include "host/host.h"
 
@@ -45,6 +51,7 @@ struct ConsoleState {
     uint8_t attr = 7;        // the kit's current text attribute
     int shown = -1;          // attribute the terminal shows; -1 not known
     int pushed_key = -1;     // a byte read after a lone Escape
+    bool utf8 = false;       // text goes out as UTF-8 (see the top)
 };
 ConsoleState con;
 
@@ -105,9 +112,34 @@ int real_key() {
 
 const int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour -> ANSI
 
+bool is_console_control(unsigned char b) {
+    return b == kBackspace || b == '\n' || b == kEnter || b == kEscape;
+}
+
+// Code page 437 bytes as UTF-8, in runs of a bounded buffer.
+void put_utf8(const char* bytes, size_t n) {
+    char run[1024];
+    size_t used = 0;
+    for (size_t i = 0; i < n; i++) {
+        if (used + kCp437Utf8Max > sizeof run) {
+            od_console.out(run, static_cast<int>(used));
+            used = 0;
+        }
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (is_console_control(b))
+            run[used++] = bytes[i];
+        else
+            used += cp437_glyph_utf8(b, run + used);
+    }
+    od_console.out(run, static_cast<int>(used));
+}
+
 void put(const char* bytes, size_t n) {
     if (!con.open || n == 0 || od_console.out == nullptr) return;
-    od_console.out(bytes, static_cast<int>(n));
+    if (con.utf8)
+        put_utf8(bytes, n);
+    else
+        od_console.out(bytes, static_cast<int>(n));
 }
 
 void put(const char* text) { put(text, strlen(text)); }
@@ -203,6 +235,7 @@ void od_console_open() {
     if (con.open) return;
     con = ConsoleState{};
     con.open = true;
+    con.utf8 = host_console_utf8() != 0;
     if (od_console.key == real_key) host_terminal_start();
     // Only the real console is put right at exit: a test's capture may be
     // gone by then.

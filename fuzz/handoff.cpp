@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_check(compile_script(source, got, error), "the script is one of its forms");
 
     bool quit = book_compare(address.c_str(), "QUIT") == 0;
-    bool plain_option = book_compare(option.c_str(), "NONE") == 0 || book_compare(option.c_str(), "SUUCP") == 0;
+    // NONE, SUUCP, and an option naming nothing (empty or only blanks).
+    bool plain_option = book_compare(option.c_str(), "NONE") == 0 || book_compare(option.c_str(), "SUUCP") == 0 ||
+                        option.find_first_not_of(" \t") == std::string::npos;
     size_t at = address.find('@');
     size_t dot = address.rfind('.');
     bool to_internet = address.find(':') == std::string::npos && at != std::string::npos && dot != std::string::npos &&

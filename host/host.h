@@ -151,6 +151,14 @@ int host_self_path(const char* argv0, char* out, size_t outsz);
 // its permission bits.  A file that is made anew on every use (a script
 // for a compiler) may skip the syncs: the rename still keeps readers from
 // ever seeing half of it, only a power cut could bring back the old one.
+//
+// The temporary ".<target name>.<pid>.<k>.tmp" is held exclusively (POSIX:
+// flock; Windows: no sharing) from its creation until it is renamed or
+// removed.  open() first removes the temporaries of the same target that
+// no one holds (left by a killed writer; any pid and k, letter case
+// ignored), never a live writer's.  Every writer still open when the
+// program ends through exit or host_exit is discarded by an exit handler,
+// so no ordinary end leaves a temporary.
 enum class HostDurability { Synced, Unsynced };
 class HostTextOut {
 public:
@@ -213,6 +221,14 @@ int host_run(const char* const argv[], int timeout_s);
 // Plain bytes to standard output (reports that do not go to the caller).
 void host_stdout_write(const void* data, size_t n);
 
+// Called first thing in every program's main, before anything is opened:
+// each standard stream the program was started without is opened on the
+// null device (POSIX: /dev/null on each closed descriptor 0..2; Windows:
+// NUL for each missing standard handle), so no file the program opens
+// later takes its number and receives caller bytes or reports.  A closed
+// standard input then reads as end of input, which is carrier loss.
+void host_open_std_handles();
+
 // ---------------------------------------------------------------- environment
 
 const char* host_getenv(const char* name);
@@ -222,15 +238,9 @@ int host_putenv(const char* assignment);
 // Local time formatted with strftime into out; returns its length.
 size_t host_strftime(char* out, size_t outsz, const char* fmt, long t);
 
-// ---------------------------------------------------------------- standard handles
-
-// Called first in every program's main: each closed standard descriptor
-// (missing standard handle) is opened on the null device, so that no file
-// the program opens later takes its place.
-void host_open_std_handles();
-
 // ---------------------------------------------------------------- local console
 
-// 1 when the local console must get code page 437 bytes as UTF-8.
+// 1 when the operator's console shows UTF-8, so code page 437 bytes must be
+// written as their UTF-8 characters; 0 when they go out as they are.
 int host_console_utf8();
 

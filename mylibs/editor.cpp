@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/bounded.h"
+#include "mylibs/keys_internal.h"
 #include "mylibs/xsdk.h"
 
 namespace {
@@ -18,7 +19,6 @@ constexpr unsigned char kMarker = 0xB0;
 
 bool ansi() { return (user_misc & UM_ANSI) != 0; }
 bool is_digit(int k) { return k >= '0' && k <= '9'; }
-bool is_letter(int k) { return (k >= 'A' && k <= 'Z') || (k >= 'a' && k <= 'z'); }
 int to_upper(int k) { return (k >= 'a' && k <= 'z') ? k - 32 : k; }
 int to_lower(int k) { return (k >= 'A' && k <= 'Z') ? k + 32 : k; }
 bool word_start(char before) { return before == ' ' || before == '-' || before == '.' || before == '_'; }
@@ -460,7 +460,8 @@ void LineEditor::centre() {
 }
 
 // Cursor keys of a remote terminal arrive as ESC [ C and ESC [ D; the
-// rest of any other sequence is dropped.
+// rest of any other sequence is dropped, up to and with its final byte
+// ('@' to '~': letters, and the '~' of ESC [ 2 ~ and the other VT keys).
 void LineEditor::escape() {
     unsigned char k = static_cast<unsigned char>(getkey(0));
     if (k != '[') {
@@ -477,7 +478,7 @@ void LineEditor::escape() {
         return;
     }
     while (is_digit(k) || k == ';') k = static_cast<unsigned char>(getkey(0));
-    if (!is_letter(k)) ungetkey(static_cast<char>(k));
+    if (!is_sequence_final(k)) ungetkey(static_cast<char>(k));
 }
 
 void LineEditor::finish() {

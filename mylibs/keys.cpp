@@ -122,6 +122,10 @@ int getkeys(char* keys, int16_t max) {
     int digits = 0;
     while (!aborted) {
         unsigned char key = static_cast<unsigned char>(getkey(K_UPPER));
+        if (key == 27) {
+            drop_key_sequence();
+            continue;
+        }
         if (max != 0 && key > 127) continue;
         if (key && !digits && memchr(keys, key, nkeys)) {
             outchar(static_cast<char>(key));

@@ -1,6 +1,7 @@
 // Links between the key-input files that are not part of the door
-// interface: the carrier-loss mark the key poll leaves for checkline, and
-// the hot-key service of the key poll.
+// interface: the carrier-loss mark the key poll leaves for checkline, the
+// hot-key service of the key poll, and the escape sequences of a caller's
+// terminal keys.
 #pragma once
 
 // The key poll saw the end of the caller's input (or a hang-up).
@@ -14,3 +15,11 @@ void hotkey_guard_reset();
 // No pause prompt may hold them: its key read would test the same limit
 // again and recurse without end on a short screen.
 [[noreturn]] void end_with_message(const char* text);
+
+// The byte that ends a control sequence (ESC [ ... final): '@' to '~'.
+inline bool is_sequence_final(unsigned char k) { return k >= 0x40 && k <= 0x7E; }
+// After a single-key reader got ESC: drops the rest of the key's escape
+// sequence (ESC [ parameters final, or ESC O letter) when it follows at
+// once, as a terminal sends it; a byte that is no part of one is pushed
+// back.  A lone Escape costs one short wait and nothing else.
+void drop_key_sequence();

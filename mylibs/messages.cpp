@@ -5,6 +5,8 @@
 //   node message reader: clear the flag, then read and empty the file;
 //   user message reader: read and empty the file and clear the flag while
 //   it still holds the file, so no writer can slip a message in between.
+// A file too long for one look keeps the rest, and its flag stays (or is
+// raised again) while the reader still holds it: the next look shows more.
 #include <cstdarg>
 
 #include "common/bounded.h"
@@ -12,10 +14,36 @@
 #include "mylibs/nodeio.h"
 #include "mylibs/xsdk.h"
 
+namespace {
+
+// A shown text may hold the code S, which looks for messages again: the
+// reader showing then does not take the next part of its own file, which
+// would come in the middle of the part it is showing.  It waits for the
+// next prompt.
+bool showing_user_msgs = false, showing_node_msgs = false;
+
+class Showing {
+public:
+    explicit Showing(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Showing() { flag_ = false; }
+    Showing(const Showing&) = delete;
+    Showing& operator=(const Showing&) = delete;
+
+private:
+    bool& flag_;
+};
+
+void show_taken(const TakenFile& t) {
+    msg_show(t.text, t.length);
+    if (t.rest_left) msg_show_more_waiting(t.text, t.length);
+}
+
+}  // namespace
+
 void getsmsg(int usernumber) {
     // While output is stopped (Ctrl-C) nothing could be shown: leave the
     // file and the flag for the next look.
-    if (!data_dir[0] || aborted) return;
+    if (!data_dir[0] || aborted || showing_user_msgs) return;
     char name[256];
     user_msg_name(static_cast<unsigned>(usernumber), name, sizeof name);
     TakenFile t;
@@ -33,19 +61,23 @@ void getsmsg(int usernumber) {
     }
     NodeRecord own{};
     getnodedat(node_num, &own, false);
-    if (own.flags & NF_USER_MSG) {
+    if (((own.flags & NF_USER_MSG) != 0) != t.rest_left) {
         NodeRecord mine{};
         getnodedat(node_num, &mine, true);
-        mine.flags &= static_cast<uint16_t>(~NF_USER_MSG);
+        if (t.rest_left)
+            mine.flags |= NF_USER_MSG;
+        else
+            mine.flags &= static_cast<uint16_t>(~NF_USER_MSG);
         putnodedat(node_num, &mine);
     }
     t.close();
     if (own.activity == 0 || own.activity == 10) bputs("\r\n");
-    msg_show(t.text, t.length);
+    Showing showing(showing_user_msgs);
+    show_taken(t);
 }
 
 void getnmsg() {
-    if (!data_dir[0] || aborted) return;
+    if (!data_dir[0] || aborted || showing_node_msgs) return;
     NodeRecord own{};
     getnodedat(node_num, &own, true);
     own.flags &= static_cast<uint16_t>(~NF_NODE_MSG);
@@ -66,8 +98,10 @@ void getnmsg() {
             return;
         case TAKE_DONE: break;
     }
+    if (t.rest_left) node_flag_update(node_num, NF_NODE_MSG, true, false, 0);
     t.close();
-    msg_show(t.text, t.length);
+    Showing showing(showing_node_msgs);
+    show_taken(t);
 }
 
 void putnmsg(int node, const char* text) {

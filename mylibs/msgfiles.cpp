@@ -1,6 +1,7 @@
-// Mechanics of the message files: names, the exclusive whole-file take,
-// the exclusive append, showing a taken text, and announcing a message on
-// a node record.
+// Mechanics of the message files: names, the exclusive take from the front
+// of a file (all of it, or a bounded part with the rest moved up), the
+// exclusive append, showing a taken text, and announcing a message on a
+// node record.
 #include "mylibs/msgfiles.h"
 
 #include <new>
@@ -29,6 +30,8 @@ void TakenFile::close() {
 
 namespace {
 
+constexpr size_t kMoveChunk = 32768;   // bytes moved at a time
+
 // Reads exactly n bytes; fewer means failure.
 bool read_all(int handle, char* buf, long n) {
     long got = 0;
@@ -40,11 +43,69 @@ bool read_all(int handle, char* buf, long n) {
     return true;
 }
 
+// The end at or before n that leaves no attribute code (Ctrl-A and the
+// byte after it) cut in half; text starts on a code boundary.
+long code_safe_end(const char* text, long n) {
+    long i = 0;
+    while (i < n) {
+        if (text[i] != 1) {
+            i++;
+        } else if (i + 1 < n) {
+            i += 2;
+        } else {
+            return i;
+        }
+    }
+    return n;
+}
+
+// The code Ctrl-A Z (end of text) in text[0, n): bputs stops there, and
+// so does the rest of the run it stands in.
+bool holds_end_code(const char* text, long n) {
+    for (long i = 0; i + 1 < n; i++) {
+        if (text[i] != 1) continue;
+        if (text[i + 1] == 'Z') return true;
+        i++;
+    }
+    return false;
+}
+
+// Where a take of the first n bytes of a longer file ends: after its last
+// line end, so the next look starts with a whole line, or where no code is
+// cut when the text holds no line end.
+long take_end(const char* text, long n) {
+    for (long i = n; i > 0; i--)
+        if (text[i - 1] == '\n') return i;
+    return code_safe_end(text, n);
+}
+
+// Moves the bytes from `from` to the end of the file to its front and cuts
+// it there.  Nobody else can write meanwhile (the open denies all).
+bool move_rest_to_front(int handle, long from, long length) {
+    static char chunk[kMoveChunk];
+    for (long src = from, dst = 0; src < length;) {
+        long n = length - src < static_cast<long>(sizeof chunk) ? length - src : static_cast<long>(sizeof chunk);
+        if (host_seek(handle, src, 0) != src || !read_all(handle, chunk, n)) return false;
+        if (host_seek(handle, dst, 0) != dst || host_write(handle, chunk, static_cast<size_t>(n)) != n) return false;
+        src += n;
+        dst += n;
+    }
+    return host_truncate(handle, length - from) == 0;
+}
+
+void fail_take(TakenFile* t) {
+    t->status = TAKE_READ_FAILED;
+    t->close();
+    delete[] t->text;
+    t->text = nullptr;
+}
+
 }  // namespace
 
 void msg_take(const char* name, TakenFile* t) {
     if (!host_find(name, t->path, sizeof t->path)) copy_bounded(t->path, sizeof t->path, name);
     t->status = TAKE_EMPTY;
+    t->rest_left = false;
     if (flength(t->path) < 1) return;
     t->handle = nopen(t->path, HOST_RDWR);
     if (t->handle < 0) {
@@ -53,13 +114,9 @@ void msg_take(const char* name, TakenFile* t) {
     }
     // Measured under the exclusive open: a writer that appended since the
     // look above is read too, never cut off unread.
-    t->length = host_length(t->handle);
+    long size = host_length(t->handle);
+    t->length = size < static_cast<long>(kMsgShowMax) ? size : static_cast<long>(kMsgShowMax);
     if (t->length < 1) {
-        t->close();
-        return;
-    }
-    if (t->length > kMsgFileMax) {
-        t->status = TAKE_READ_FAILED;
         t->close();
         return;
     }
@@ -70,21 +127,44 @@ void msg_take(const char* name, TakenFile* t) {
         return;
     }
     if (host_seek(t->handle, 0, 0) != 0 || !read_all(t->handle, t->text, t->length)) {
-        t->status = TAKE_READ_FAILED;
-        t->close();
-        delete[] t->text;
-        t->text = nullptr;
+        fail_take(t);
         return;
     }
+    if (t->length < size) {
+        t->length = take_end(t->text, t->length);
+        t->rest_left = true;
+        // The messages after the take stay, in order, ahead of whatever
+        // is appended later.  Should the move fail half way, the file is
+        // left as it stands (a message may come twice, none is lost): the
+        // taken text is shown all the same.
+        move_rest_to_front(t->handle, t->length, size);
+    } else {
+        host_truncate(t->handle, 0);
+    }
     t->text[t->length] = '\0';
-    host_truncate(t->handle, 0);
     t->status = TAKE_DONE;
 }
 
-void msg_show(const char* text, long length) {
-    const char* end = text + length;
-    for (const char* p = text; p < end; p += strlen(p) + 1)
-        if (*p) bputs(p);
+void msg_show(char* text, long length) {
+    char* end = text + length;
+    for (char* p = text; p < end; p += strlen(p) + 1) {
+        // Each run between NULs in pieces the BBS's readers could take.
+        for (char* piece = p; *piece;) {
+            long left = static_cast<long>(strlen(piece));
+            long n = left <= kMsgPieceMax ? left : code_safe_end(piece, kMsgPieceMax);
+            char kept = piece[n];
+            piece[n] = '\0';
+            bputs(piece);
+            piece[n] = kept;
+            if (holds_end_code(piece, n)) break;
+            piece += n;
+        }
+    }
+}
+
+void msg_show_more_waiting(const char* text, long length) {
+    if (length > 0 && text[length - 1] != '\n') bputs("\r\n");
+    bputs("\1n\1hMore messages are waiting: they follow at the next prompt.\1n\r\n");
 }
 
 AppendStatus msg_append(const char* name, const char* text, size_t length, char* path, size_t path_size) {

@@ -10,25 +10,29 @@
 void user_msg_name(unsigned user, char* out, size_t size);
 void node_msg_name(unsigned node, char* out, size_t size);
 
-// The largest message file a reader takes in one piece.
-enum { kMsgFileMax = 32767 };
+// What a reader takes from a message file at one look: at most
+// kMsgShowMax bytes (about 800 lines of text), the rest staying in the file,
+// in order, for the next look; and the pieces it shows them in, each within
+// the 16-bit limit of the BBS's own readers, an attribute code never cut.
+enum { kMsgShowMax = 65536, kMsgPieceMax = 32767 };
 
 enum TakeStatus {
     TAKE_EMPTY,         // missing, or empty once opened
     TAKE_OPEN_FAILED,
     TAKE_ALLOC_FAILED,  // `length` + 1 bytes could not be had
-    TAKE_READ_FAILED,   // fewer than `length` bytes arrived (or too big)
-    TAKE_DONE,          // `text` holds `length` bytes and a NUL; file cut to 0
+    TAKE_READ_FAILED,   // fewer than `length` bytes arrived
+    TAKE_DONE,          // `text` holds `length` bytes and a NUL
 };
 
-// A message file taken whole.  On TAKE_DONE the exclusive handle is still
-// open (so no writer can append between the read and whatever the caller
-// does before close()); on the failures it is already closed.
+// A message file taken from the front.  On TAKE_DONE the exclusive handle
+// is still open (so no writer can append between the take and whatever the
+// caller does before close()); on the failures it is already closed.
 struct TakenFile {
     TakeStatus status = TAKE_EMPTY;
     char path[256] = {0};   // the file's real name when it exists, else as built
-    long length = 0;
+    long length = 0;        // bytes taken (all of the file unless rest_left)
     char* text = nullptr;
+    bool rest_left = false; // the file still holds messages after these
     int handle = -1;
     TakenFile() = default;
     TakenFile(const TakenFile&) = delete;
@@ -37,14 +41,22 @@ struct TakenFile {
     void close();
 };
 
-// Opens `name` for reading and writing through nopen (deny-all), reads it
-// whole and cuts it to length 0.  The size is taken under the open's lock;
-// a file above kMsgFileMax bytes is a reading failure and stays untouched.
+// Opens `name` for reading and writing through nopen (deny-all) and takes
+// its messages from the front: the whole file when it holds at most
+// kMsgShowMax bytes (the file is then cut to length 0), else as much as fits,
+// ending after the last line end in it (or, in a text without one, before
+// an attribute code that would be cut), and the rest is moved to the front
+// of the file.  The size is taken under the open's lock.  On a failure the
+// file stays untouched.
 void msg_take(const char* name, TakenFile* taken);
 
-// Shows a taken text through the terminal output with its attribute codes.
-// NUL bytes in it are skipped, so nothing after one is lost.
-void msg_show(const char* text, long length);
+// Shows a taken text through the terminal output with its attribute codes,
+// in pieces of at most kMsgPieceMax bytes.  NUL bytes in it are skipped, so
+// nothing after one is lost.
+void msg_show(char* text, long length);
+
+// Tells the caller that more messages wait for the next look.
+void msg_show_more_waiting(const char* text, long length);
 
 enum AppendStatus { APPEND_DONE, APPEND_OPEN_FAILED, APPEND_WRITE_FAILED };
 

@@ -115,6 +115,10 @@ int pelvane_main(int argc, char** argv) {
     InitPelvane();
 
     remove_old_module(exec_dir);
+    // After the drop file (the user number) and the configuration (the
+    // door directory, the colours), and before the book is loaded or made:
+    // what is loaded is then what no other node will write over.
+    if (!hold_book()) return 0;
     read_add(internet);
     showuser(exec_dir, argv[1], internet, timezones);
     return write_user();

@@ -82,15 +82,17 @@ void send(const char* address, const char* exec_dir_path, const char* internet_o
 
     remove_old_module(exec_dir_path);
     ScriptForm form = script_form(address, internet_option);
-    HostTextOut out;
-    if (!out.open(script)) {
-        no_mail_prepared();
-        return;
-    }
+    // Told before the script is begun: no half-made script waits on the
+    // caller's key, where a hang-up or a kill would leave it behind.
     if (form == ScriptForm::Gateway && is_file_mode(mode_word)) {
         bprintf("\1r\1hThis system can NOT send files to the internet.\r\n");
         bprintf("You may send a message though.\1n\r\n");
         pause();
+    }
+    HostTextOut out;
+    if (!out.open(script)) {
+        no_mail_prepared();
+        return;
     }
     write_script(out, form, address, internet_option, mode_word);
     // The script is made anew for every visit: whole when the compiler sees

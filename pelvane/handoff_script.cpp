@@ -13,10 +13,23 @@ bool is_internet_address(const char* address) {
     return at && dot && dot > at;
 }
 
+namespace {
+
+// NONE and SUUCP name no gateway, and neither does an option left empty
+// (the door's default) or holding only blanks: a gateway form with nothing
+// after its " @" is mail the BBS cannot route.
+bool names_a_gateway(const char* internet_option) {
+    if (book_compare(internet_option, "NONE") == 0 || book_compare(internet_option, "SUUCP") == 0) return false;
+    for (const char* p = internet_option; *p; p++)
+        if (*p != ' ' && *p != '\t') return true;
+    return false;
+}
+
+}  // namespace
+
 ScriptForm script_form(const char* address, const char* internet_option) {
     if (book_compare(address, "QUIT") == 0) return ScriptForm::Quit;
-    if (book_compare(internet_option, "NONE") == 0 || book_compare(internet_option, "SUUCP") == 0)
-        return ScriptForm::Plain;
+    if (!names_a_gateway(internet_option)) return ScriptForm::Plain;
     return is_internet_address(address) ? ScriptForm::Gateway : ScriptForm::Plain;
 }
 

@@ -40,6 +40,11 @@ void add_address(const char* address, const char* note);
 void del_address(AddressEntry* prev, AddressEntry* entry);
 int write_user();
 void book_clear();   // frees the list (tests)
+// Takes the caller's book for this visit (held until the program ends).
+// false: another node's door has it open; the caller has been told so and
+// the visit ends there, without hand-off or write-back.
+bool hold_book();
+void release_book();   // lets go of it (tests)
 
 // ---- session screen and hand-off
 void showuser(const char* exec_dir, const char* mode_word,

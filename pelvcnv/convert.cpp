@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <new>
 
+#include "common/book_lock.h"
 #include "common/bounded.h"
 #include "host/host.h"
 #include "pelvcnv/line_reader.h"
@@ -80,9 +81,20 @@ void load_old_file(HostTextIn& in) {
 
 // Writes the book of user number n.  The new file replaces an existing one
 // only once it is complete, so a failed write leaves the old book whole.
+// A book a door has open (its caller is on a node) is not written: that
+// visit's write-back would undo the conversion, or the conversion the
+// visit.
 bool write_book(long n) {
     char path[32];
     format_bounded(path, sizeof path, "PV%ld.ADD", n);
+    int lock = -1;
+    if (book_lock_take(n, lock) == BookLock::InUse) return false;
+    struct Release {
+        int h;
+        ~Release() {
+            if (h >= 0) host_close(h);
+        }
+    } release{lock};
     HostTextOut out;
     if (!out.open(path)) return false;
     out.put(cnv.name);

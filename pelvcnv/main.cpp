@@ -1,4 +1,8 @@
 // Entry point of the converter.
+#include "host/host.h"
 #include "pelvcnv/convert.h"
 
-int main(int argc, char** argv) { return pelvcnv_main(argc, argv); }
+int main(int argc, char** argv) {
+    host_open_std_handles();
+    return pelvcnv_main(argc, argv);
+}

@@ -3,7 +3,10 @@
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for pkg in g++ cmake ninja-build libgtest-dev tmux clang libclang-rt-14-dev; do
+# The Windows build: MinGW-w64, Wine to run its tests, and GoogleTest's
+# sources (MinGW has no packaged GoogleTest).
+for pkg in g++ cmake ninja-build libgtest-dev tmux clang libclang-rt-14-dev \
+           g++-mingw-w64-x86-64-posix wine64 wine googletest; do
   have "$pkg" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

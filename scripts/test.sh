@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs the whole suite twice:
-# a normal build (build/) and an AddressSanitizer + UBSan build (build-asan/).
+# Installs what is missing, then builds and runs the whole suite: the
+# Windows build (build-win/, its unit tests under Wine), a normal build
+# (build/) and an AddressSanitizer + UBSan build (build-asan/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -14,8 +15,19 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 ${PELV_CTEST_EXCLUDE:+-LE "$PELV_CTEST_EXCLUDE"})
 }
 
+# First, so that the Windows programs are there for the tests that start
+# them under Wine from the Linux builds.
+echo "== Windows build (MinGW-w64) and its unit tests under Wine"
+./scripts/build-windows.sh
+(
+  . scripts/wine-lib.sh
+  pelv_wine_start build-win
+  trap pelv_wine_stop EXIT
+  cd build-win && ctest --output-on-failure -j "$jobs" --timeout 600
+)
 echo "== normal build"
-run_suite build
+# Every Windows program is built by now: a missing one is a failure.
+PELV_REQUIRE_WINE=1 run_suite build
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 # The Windows programs under Wine (label wine) are the same in both builds:
 # they run once, in the normal one.

@@ -20,7 +20,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "bbs/rundoor/cp437.h"
+#include "common/cp437.h"
 
 namespace {
 
@@ -95,6 +95,16 @@ private:
     int matched_ = 0;
 };
 
+// A caller's terminal takes the control bytes as controls (line ends,
+// bells, backspaces, escape sequences); every other byte is its glyph.
+size_t shown_as_utf8(unsigned char byte, char* out) {
+    if (byte < 32 || byte == 127) {
+        out[0] = static_cast<char>(byte);
+        return 1;
+    }
+    return cp437_glyph_utf8(byte, out);
+}
+
 // Copies the door's caller bytes to standard output until the door and
 // everything it started have closed the pipe.
 void translate(int from) {
@@ -108,7 +118,7 @@ void translate(int from) {
         if (n <= 0) return;
         size_t used = 0;
         for (ssize_t i = 0; i < n; i++) {
-            used += cp437_to_utf8(in[i], out + used);
+            used += shown_as_utf8(in[i], out + used);
             if (home.after(in[i])) {
                 memcpy(out + used, "\033[H", 3);
                 used += 3;

@@ -14,11 +14,10 @@
 
 #include "common/bounded.h"
 #include "host/posix/fileio.h"
+#include "host/posix/temporaries.h"
 #include "host/host.h"
 
 namespace {
-
-unsigned temp_counter = 0;
 
 // Makes sure a directory entry (the rename) reaches the disk; a failure
 // here leaves the new file in place, so it is not reported.
@@ -52,23 +51,15 @@ bool HostTextOut::open(const char* path) {
     }
     if (!hostio::copy_out(real, path_, sizeof path_)) return false;
 
-    std::string dir = hostio::dir_of(real);
-    // Keep the temporary's name within NAME_MAX whatever the target's.
-    std::string base = hostio::base_of(real).substr(0, 200);
-    for (int attempt = 0; attempt < 100; attempt++) {
-        char suffix[48];
-        format_bounded(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(getpid()), temp_counter++);
-        std::string tmp = (dir.empty() ? "" : (dir == "/" ? dir : dir + "/")) + "." + base + suffix;
-        if (!hostio::copy_out(tmp, tmp_, sizeof tmp_)) break;
-        int fd = hostio::open_retry(tmp_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd < 0) {
-            tmp_[0] = '\0';
-            if (errno == EEXIST) continue;
-            break;
-        }
+    // What killed writers of this file left goes first: temporaries never
+    // pile up, and a live writer's is never touched.
+    hostio::remove_stale_temporaries(real);
+    int fd = hostio::create_temporary(real, tmp_, sizeof tmp_);
+    if (fd >= 0) {
         fd_ = fd;
         failed_ = false;
         used_ = 0;
+        hostio::register_writer(this);
         // The replacement keeps the old file's permissions: a private file
         // must not become readable by others on rewrite.
         if (existed && host_sys.fchmod(fd_, st.st_mode & 07777) != 0) {
@@ -132,27 +123,34 @@ bool HostTextOut::commit(HostDurability durability) {
         discard();
         return false;
     }
+    // The temporary stays locked until it has its final name: a second
+    // descriptor keeps the lock while the first one's close is checked
+    // (a file system may report a late write error only there).
+    hostio::Fd keep(fcntl(fd_, F_DUPFD_CLOEXEC, 0));
     int fd = fd_;
     fd_ = -1;
-    if (host_sys.close(fd) != 0 || host_sys.rename(tmp_, path_) != 0) {
-        host_sys.unlink(tmp_);
-        tmp_[0] = '\0';
-        return false;
-    }
+    bool placed = keep.valid() && host_sys.close(fd) == 0 && host_sys.rename(tmp_, path_) == 0;
+    if (!keep.valid()) host_sys.close(fd);
+    if (!placed) host_sys.unlink(tmp_);
     tmp_[0] = '\0';
+    hostio::unregister_writer(this);
+    if (!placed) return false;
     if (synced) sync_dir(hostio::dir_of(path_));
     return true;
 }
 
 void HostTextOut::discard() {
-    if (fd_ >= 0) {
-        host_sys.close(fd_);
-        fd_ = -1;
-    }
+    // Removed while still locked, so no cleaner can mistake it for a
+    // killed writer's in between.
     if (tmp_[0]) {
         host_sys.unlink(tmp_);
         tmp_[0] = '\0';
     }
+    if (fd_ >= 0) {
+        host_sys.close(fd_);
+        fd_ = -1;
+    }
+    hostio::unregister_writer(this);
     used_ = 0;
     failed_ = false;
 }

@@ -25,6 +25,19 @@ bool kind_ok(DWORD attributes, Want want) {
 
 bool is_dot_name(const std::string& c) { return c == "." || c == ".."; }
 
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9, with any extension: devices that
+// every folder seems to hold (Wine even lists them), never files.
+bool is_device_name(const std::string& c) {
+    std::string stem = c.substr(0, c.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (char& ch : stem) ch = fold(ch);
+    static const char* const plain[] = {"con", "prn", "aux", "nul"};
+    for (const char* p : plain)
+        if (stem == p) return true;
+    return stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
+           stem[3] >= '1' && stem[3] <= '9';
+}
+
 }  // namespace
 
 bool is_regular(DWORD a) { return !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)); }
@@ -88,6 +101,42 @@ std::string base_of(const std::string& path) {
     return s.parts.empty() ? "" : s.parts.back();
 }
 
+namespace {
+
+// The entry name as dir stores it, or false when dir holds no such entry
+// (devices and wildcards are never entries).
+bool stored_name(const std::string& dir, const std::string& name, DWORD* attributes, std::string& stored) {
+    if (host_has_wildcard(name.c_str()) || is_device_name(name)) return false;
+    std::string full = join(dir, name);
+    if (is_dot_name(name)) {
+        *attributes = GetFileAttributesA(full.c_str());
+        stored = name;
+        return *attributes != INVALID_FILE_ATTRIBUTES;
+    }
+    WIN32_FIND_DATAA fd;
+    HANDLE f = FindFirstFileExA(full.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    FindClose(f);
+    *attributes = fd.dwFileAttributes;
+    stored = fd.cFileName;
+    return true;
+}
+
+// Root and the first n parts, each existing folder spelled as stored;
+// false when one of them is not a folder.
+bool stored_folders(const Split& s, size_t n, std::string& dir) {
+    dir = s.root;
+    for (size_t i = 0; i < n; i++) {
+        DWORD a;
+        std::string name;
+        if (!stored_name(dir, s.parts[i], &a, name) || !is_directory(a)) return false;
+        dir = join(dir, name);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std::string& real) {
     Split s = split(path);
     if (s.parts.empty()) {
@@ -97,22 +146,12 @@ bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std
         return true;
     }
     const std::string& name = s.parts.back();
-    if (host_has_wildcard(name.c_str())) return false;
     if (name[0] == '.' && !is_dot_name(name) && !allow_hidden) return false;
-    std::string dir = prefix(s, s.parts.size() - 1);
-    std::string full = join(dir, name);
-    if (is_dot_name(name)) {
-        DWORD a = GetFileAttributesA(full.c_str());
-        if (a == INVALID_FILE_ATTRIBUTES || !kind_ok(a, want)) return false;
-        real = full;
-        return true;
-    }
-    WIN32_FIND_DATAA fd;
-    HANDLE f = FindFirstFileExA(full.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    FindClose(f);
-    if (!kind_ok(fd.dwFileAttributes, want)) return false;
-    real = join(dir, fd.cFileName);
+    std::string dir, stored;
+    DWORD a;
+    if (!stored_folders(s, s.parts.size() - 1, dir) || !stored_name(dir, name, &a, stored) || !kind_ok(a, want))
+        return false;
+    real = join(dir, stored);
     return true;
 }
 
@@ -121,7 +160,8 @@ bool find_file(const std::string& path, std::string& real) {
     if (s.parts.empty()) return false;
     const std::string& last = s.parts.back();
     if (!host_has_wildcard(last.c_str())) return resolve_existing(path, Want::Regular, false, real);
-    std::string dir = prefix(s, s.parts.size() - 1);
+    std::string dir;
+    if (!stored_folders(s, s.parts.size() - 1, dir)) return false;
     // Matched here rather than by the system, whose patterns also match
     // the short 8.3 names ("*.MSG" would find "notes.msgx" as NOTES~1.MSG).
     std::string best;
@@ -144,9 +184,10 @@ std::string resolve_folders(const std::string& path, bool lower) {
     std::string dir = s.root;
     bool exists = true;
     for (size_t i = 0; i + 1 < s.parts.size(); i++) {
-        std::string next = join(dir, s.parts[i]);
-        if (exists && is_directory(GetFileAttributesA(next.c_str()))) {
-            dir = next;
+        DWORD a;
+        std::string stored;
+        if (exists && stored_name(dir, s.parts[i], &a, stored) && is_directory(a)) {
+            dir = join(dir, stored);
         } else {
             exists = false;
             dir = join(dir, lowered(s.parts[i]));

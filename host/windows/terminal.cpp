@@ -43,7 +43,6 @@ struct PipeInput {
     size_t head = 0, count = 0;
     bool ended = false;
     HANDLE in = INVALID_HANDLE_VALUE;
-    bool is_pipe = false;
     PipeInput() { InitializeCriticalSection(&cs); }
 };
 
@@ -63,9 +62,9 @@ DWORD WINAPI reader(void* arg) {
         DWORD want = static_cast<DWORD>(room < sizeof buf ? room : sizeof buf);
         DWORD got = 0;
         BOOL ok = ReadFile(p.in, buf, want, &got, nullptr);
-        // A pipe may deliver an empty message; only a file ends with none.
-        if (ok && got == 0 && p.is_pipe) continue;
         EnterCriticalSection(&p.cs);
+        // The BBS's pipes are byte pipes: a read of nothing is their end
+        // (Wine reports a closed pipe so, Windows with ERROR_BROKEN_PIPE).
         if (!ok || got == 0) {
             p.ended = true;
         } else {
@@ -82,7 +81,6 @@ DWORD WINAPI reader(void* arg) {
 PipeInput* start_pipe(HANDLE in) {
     PipeInput* p = new PipeInput;
     p->in = in;
-    p->is_pipe = GetFileType(in) == FILE_TYPE_PIPE;
     HANDLE t = (in && in != INVALID_HANDLE_VALUE) ? CreateThread(nullptr, 0, reader, p, 0, nullptr) : nullptr;
     if (t) {
         CloseHandle(t);

@@ -73,15 +73,16 @@ std::string base_of(const std::string& path);
 
 enum class Want { Regular, Directory, Any };
 
-// The path of an existing entry of kind want, its last component spelled
-// as the directory holds it.  Devices (NUL, CON, ...) are never entries;
+// The path of an existing entry of kind want, each component spelled as
+// its folder holds it.  Devices (NUL, CON, ...) are never entries;
 // hidden names (a leading '.') are refused unless allow_hidden.
 bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std::string& real);
 // First regular, non-hidden file in byte order of its name matching path,
 // whose last component may hold * and ?.
 bool find_file(const std::string& path, std::string& real);
-// The path with '\' separators; folders that do not exist are lower-cased
-// when lower, and the last component too.
+// The path with '\' separators and existing folders spelled as stored;
+// folders that do not exist are lower-cased when lower, and the last
+// component too.
 std::string resolve_folders(const std::string& path, bool lower);
 
 // Calls fn(name, attributes) for every entry of dir but "." and "..".

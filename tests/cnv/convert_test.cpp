@@ -64,7 +64,7 @@ TEST(CnvProgram, ConvertsEveryNumberUpToTheMaximum) {
     EXPECT_EQ(dir.read("USER1.ADD"), "Bob One\r\nbob@one.example\r\n");
     EXPECT_EQ(dir.read("USER8.ADD"), "Eve Eight\r\n");
     EXPECT_EQ(dir.names(),
-              (std::vector<std::string>{"PV1.ADD", "PV4.ADD", "PV6.ADD",
+              (std::vector<std::string>{"PELVANE.LCK", "PV1.ADD", "PV4.ADD", "PV6.ADD",
                                         "PV8.ADD", "USER1.ADD", "USER4.ADD",
                                         "USER8.ADD", "USER9.ADD"}));
 }
@@ -116,7 +116,7 @@ TEST(CnvProgram, OldFilesAreFoundInAnyLetterCase) {
     EXPECT_EQ(run.out, "..." + ok_line(3) + "." + ok_line(5) + kCnvClosing);
     // A new book gets its name exactly; an existing one in another letter
     // case is replaced under its own name, so no second book appears.
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"PV3.ADD", "User5.Add",
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"PELVANE.LCK", "PV3.ADD", "User5.Add",
                                                      "pv5.add", "user3.add"}));
     EXPECT_EQ(dir.read("PV3.ADD"), "Cy Three\r\nc@three\r\nNone\r\n");
     EXPECT_EQ(dir.read("pv5.add"), "Di Five\r\nd@five\r\nNone\r\n");
@@ -193,7 +193,7 @@ TEST(CnvProgram, FailedWriteKeepsTheOldBookAndGoesOn) {
     EXPECT_EQ(dir.read("USER2.ADD"), big);
     EXPECT_EQ(dir.read("PV3.ADD"), "Al\r\n");
     // No half-written file is left beside the books.
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"PV2.ADD", "PV3.ADD",
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"PELVANE.LCK", "PV2.ADD", "PV3.ADD",
                                                      "USER2.ADD", "USER3.ADD"}));
 }
 

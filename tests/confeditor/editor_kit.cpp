@@ -1,11 +1,13 @@
 // Helpers of the configuration editor tests (see editor_kit.h).
 #include "tests/confeditor/editor_kit.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/bounded.h"
 #include "doorkit/od.h"
 #include "pelvane/pelvane.h"
+#include "tests/support/test_env.h"
 
 const std::string kDefaultFile =
     "SysopName No Name\r\n"
@@ -133,7 +135,18 @@ struct ScriptedConsoleHooks {
     }
 };
 
-ScriptedConsole::ScriptedConsole(const std::string& keys) : keys_(keys) {
+PinnedLocale::PinnedLocale(const char* locale) {
+    const char* now = getenv("LC_ALL");
+    had_ = now != nullptr;
+    if (now) saved_ = now;
+    set_test_env("LC_ALL", locale);
+}
+
+PinnedLocale::~PinnedLocale() {
+    set_test_env("LC_ALL", had_ ? saved_.c_str() : nullptr);
+}
+
+ScriptedConsole::ScriptedConsole(const std::string& keys, const char* locale) : locale_(locale), keys_(keys) {
     od_console_reset();
     current = this;
     od_console = OdConsole{ScriptedConsoleHooks::out, ScriptedConsoleHooks::key};

@@ -31,12 +31,28 @@ private:
     uint8_t attr_ = 7;
 };
 
+// Sets LC_ALL for its lifetime (the variable that decides the console's
+// character set before any other), then puts back what was there.
+class PinnedLocale {
+public:
+    explicit PinnedLocale(const char* locale);
+    ~PinnedLocale();
+    PinnedLocale(const PinnedLocale&) = delete;
+    PinnedLocale& operator=(const PinnedLocale&) = delete;
+
+private:
+    bool had_ = false;
+    std::string saved_;
+};
+
 // Replaces the kit's console for its lifetime: keys from the script (then
 // end of input), every output byte kept.  Also notes how much output there
-// was each time a key was asked for, so a test can see each screen.
+// was each time a key was asked for, so a test can see each screen.  The
+// console opened meanwhile sees the locale given (by default "C": code
+// page 437 bytes as they are, whatever the terminal running the tests).
 class ScriptedConsole {
 public:
-    explicit ScriptedConsole(const std::string& keys);
+    explicit ScriptedConsole(const std::string& keys, const char* locale = "C");
     ~ScriptedConsole();
     ScriptedConsole(const ScriptedConsole&) = delete;
     ScriptedConsole& operator=(const ScriptedConsole&) = delete;
@@ -48,6 +64,7 @@ public:
     static ScriptedConsole* current;
 
 private:
+    PinnedLocale locale_;
     std::string keys_;
     size_t next_ = 0;
     friend struct ScriptedConsoleHooks;

@@ -1,8 +1,9 @@
 // The built program run as a system operator would: `pelvane CONFIG` in a
 // real terminal (tmux, 80 x 25), keys typed into it, the screen read back.
-// tmux shows the text; the code page 437 bytes (rule, box, the Ctrl-A glyph)
-// are not UTF-8, so tmux drops them: those are checked in the raw bytes the
-// program wrote, kept by tee on their way to the terminal.
+// Under a C locale the program writes code page 437 bytes as they are; tmux
+// cannot show those (rule, box, the Ctrl-A glyph), so they are checked in
+// the raw bytes the program wrote, kept by tee on their way to the terminal.
+// Under a UTF-8 locale the same screens show with every frame in its cells.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -36,10 +37,13 @@ public:
         : tmux_(tmux), socket_("pelv-cfg-" + std::to_string(getpid())) {
         run({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "cfg", command});
     }
+    Tmux(const Tmux&) = delete;
+    Tmux& operator=(const Tmux&) = delete;
     ~Tmux() { run({"kill-server"}); }
 
     std::string run(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {tmux_, "-L", socket_};
+        // -u: the pane's text is read back as UTF-8 whatever this locale is.
+        std::vector<std::string> argv = {tmux_, "-u", "-L", socket_};
         argv.insert(argv.end(), args.begin(), args.end());
         std::string out;
         run_argv(argv, &out);
@@ -91,14 +95,19 @@ std::string box_bytes() {
     return b;
 }
 
+// The built program copied into `dir`, for a terminal to start there.
+void copy_program(const ScratchDir& dir) {
+    fs::copy_file(std::string(PELV_BIN_DIR) + "/pelvane", dir / "pelvane");
+    fs::permissions(dir / "pelvane", fs::perms::owner_all);
+}
+
 TEST(EditorInATerminal, SysopEditsAndSavesUnderTmux) {
     std::string tmux = find_tmux();
     if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the terminal test cannot run here";
 
     ScratchDir dir;
-    fs::copy_file(std::string(PELV_BIN_DIR) + "/pelvane", dir / "pelvane");
-    fs::permissions(dir / "pelvane", fs::perms::owner_all);
-    Tmux t(tmux, "cd '" + dir.path() + "' && ./pelvane CONFIG | tee raw.out; sleep 60");
+    copy_program(dir);
+    Tmux t(tmux, "cd '" + dir.path() + "' && env -u LC_CTYPE LC_ALL=C LANG=C ./pelvane CONFIG | tee raw.out; sleep 60");
 
     std::vector<std::string> s = t.wait_for("Press the key corresponding");
     EXPECT_EQ(s[0], "                    Pelvane 2.23 Configuration");
@@ -167,6 +176,55 @@ TEST(EditorInATerminal, SysopEditsAndSavesUnderTmux) {
     EXPECT_EQ(saved.substr(0, 22), "SysopName Tmux Sysop\r\n");
     EXPECT_NE(saved.find("\r\nc_sen \1r\1h\r\nc_ndt"), std::string::npos);
     EXPECT_NE(saved.find("\r\n;DisableLogging\r\n"), std::string::npos);
+}
+
+std::string times(int n, const std::string& piece) {
+    std::string out;
+    for (int i = 0; i < n; i++) out += piece;
+    return out;
+}
+
+TEST(EditorInATerminal, Utf8TerminalShowsTheFramesInTheirCells) {
+    std::string tmux = find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the terminal test cannot run here";
+
+    ScratchDir dir;
+    copy_program(dir);
+    Tmux t(tmux, "cd '" + dir.path() + "' && env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 ./pelvane CONFIG; sleep 60");
+
+    std::vector<std::string> s = t.wait_for("Press the key corresponding");
+    EXPECT_EQ(s[1], times(79, "\u2500")) << "the rule: 79 cells of a single line";
+    EXPECT_EQ(s[2], "  [A] SysOp Name                    : No Name");
+    EXPECT_EQ(s[13], "Press the key corresponding to the option of your choice:");
+
+    t.type("a");
+    s = t.wait_for("Enter the SysOp Name:");
+    const std::string inside = std::string(69, ' ');
+    EXPECT_EQ(s[11], "  [K\u250C" + times(69, "\u2500") + "\u2556") << "top: single line, corner to the double side";
+    EXPECT_EQ(s[12], "  [Q\u2502" + inside + "\u2551");
+    EXPECT_EQ(s[13], "Pres\u2502 Enter the SysOp Name: " + std::string(46, ' ') + "\u2551");
+    EXPECT_EQ(s[14], "    \u2502" + inside + "\u2551");
+    EXPECT_EQ(s[15], "    \u2558" + times(69, "\u2550") + "\u255D") << "bottom: double line";
+    EXPECT_EQ(s[16], "");
+    EXPECT_EQ(t.cursor(), std::make_pair(14, 29)) << "input after the prompt, inside the box";
+
+    t.type("Tmux Sysop\r");
+    s = t.wait_for("Tmux Sysop");
+    EXPECT_EQ(s[2], "  [A] SysOp Name                    : Tmux Sysop");
+
+    t.type("k");
+    s = t.wait_for("Use valid Synchronet");
+    EXPECT_EQ(s[3], "manual for more information.  Press Ctrl-A for \u263A.") << "Ctrl-A shows as its glyph";
+    EXPECT_EQ(s[5], "  [A] Plain Words of Date and Time Line  : \u263Ag") << "c_sen's Ctrl-A as well";
+    EXPECT_EQ(s[6], "  [B] " + std::string("Title, Name, Date, and Time ").append(7, ' ') + ": \u263Ag\u263Ah");
+    t.type("Q");
+    t.wait_for("Quit Configuration");
+    t.type("Q");
+    t.wait_for("Save any changes (Y/n)?");
+    t.type("n");
+    for (int i = 0; i < 400 && !t.screen()[0].empty(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(exists(dir / "pelvane.cfg")) << "answered n";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "tests/config/config_kit.h"
 #include "tests/support/fake_terminal.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -159,14 +160,14 @@ TEST_F(KitKeywords, NumbersOfEightBitsAndLimitsOfTheirOwn) {
 TEST_F(KitKeywords, NodeFromTaskVariableWins) {
     const char* saved = host_getenv("TASK");
     std::string keep = saved ? saved : "";
-    setenv("TASK", "7", 1);
+    set_test_env("TASK", "7");
     { ConfigFile f("Node 3\r\n"); }
     EXPECT_EQ(od_control.od_node, 7);
-    unsetenv("TASK");
+    set_test_env("TASK", nullptr);
     reset_door_and_kit();
     { ConfigFile f("Node 3\r\n"); }
     EXPECT_EQ(od_control.od_node, 3);
-    if (saved) setenv("TASK", keep.c_str(), 1);
+    if (saved) set_test_env("TASK", keep.c_str());
 }
 
 TEST_F(KitKeywords, CustomFileNameIgnoredInLocalMode) {
@@ -223,7 +224,7 @@ TEST_F(KitKeywords, DoorDirValueRules) {
         {door.path() + "/", door.path(), true},
         {door.path(), door.path(), true},
         {"/", "/", true},
-        {"C:/", "C:/", false},
+        {"Q:/", "Q:/", false},   // a drive root keeps its separator
         {door / "missing", door / "missing", false},
         {"/" + std::string(200, 'd'), "", false},  // too long to hold: ignored
     };

@@ -95,7 +95,7 @@ TEST(Folders, BookNameTakenByAFolder) {
                     },
                     "\r\r", false);
     EXPECT_EQ(BbsTree::read_file(v.tree->door_dir() + "PV12.ADD/keep"), "kept");
-    EXPECT_EQ(names_in(v.tree->door_dir()), (std::vector<std::string>{"PV12.ADD", "pelvane", "pelvane.cfg"}));
+    EXPECT_EQ(names_in(v.tree->door_dir()), (std::vector<std::string>{"PELVANE.LCK", "PV12.ADD", "pelvane", "pelvane.cfg"}));
     EXPECT_NE(v.r.caller.find("Failed to open PV12.ADD file.\r\nCreating new Address Book file for you.\r\n"),
               std::string::npos)
         << v.r.caller;

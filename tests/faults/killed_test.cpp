@@ -2,7 +2,9 @@
 // of their work, again and again with a growing delay after a chosen
 // moment, until a run finishes before the kill.  After every run each file
 // is the old one or the new one, whole, never empty or cut, and no stray
-// file is in sight (a killed writer's hidden temporary may stay).
+// file is in sight.  A killed writer's hidden temporary may stay, but only
+// that one: the next writer of the same file, a run let finish, clears it
+// and leaves no temporary of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,9 +40,20 @@ void expect_only_temporaries(const std::string& dir, const Names& targets) {
     }
 }
 
-void remove_hidden(const std::string& dir) {
+Names temporaries(const std::string& dir) {
+    Names t;
     for (const std::string& n : names_in(dir))
-        if (n[0] == '.') fs::remove(dir + n);
+        if (n[0] == '.') t.push_back(n);
+    return t;
+}
+
+// The visible names but the book lock file, which a door killed early
+// has not made yet.
+Names visible_files(const std::string& dir) {
+    Names v;
+    for (const std::string& n : visible(names_in(dir)))
+        if (n != "PELVANE.LCK") v.push_back(n);
+    return v;
 }
 
 struct Outcome {
@@ -48,12 +61,20 @@ struct Outcome {
     int cut_mid_write = 0;   // runs that left a temporary: killed inside the write
 };
 
-void count_cut(const std::string& dir, Outcome& o) {
-    for (const std::string& n : names_in(dir))
-        if (n[0] == '.') {
-            o.cut_mid_write++;
-            return;
-        }
+// After a kill: at most the one temporary of the writer just killed in
+// each folder.  When there is one, `next_writer` runs a writer of the same
+// file to its end (checking its file whole); it leaves no temporary at all.
+void next_writer_clears(const Names& dirs, const std::function<void()>& next_writer, Outcome& o) {
+    bool left = false;
+    for (const std::string& d : dirs) {
+        Names t = temporaries(d);
+        EXPECT_LE(t.size(), 1u) << "temporaries pile up in " << d;
+        left = left || !t.empty();
+    }
+    if (!left) return;
+    o.cut_mid_write++;
+    next_writer();
+    for (const std::string& d : dirs) EXPECT_EQ(temporaries(d), Names{}) << "left after the next writer in " << d;
 }
 
 // One visit of the door killed after `delay_us` past the moment `ready`
@@ -80,26 +101,40 @@ std::string with_added(const std::vector<std::pair<std::string, std::string>>& e
     return book_file(v);
 }
 
-void check_visit_files(const BbsTree& t, const std::string& old_book, const std::string& new_book, Outcome& o) {
+// A visit let finish that quits at once: it writes the book back as it
+// found it, and the Quit script.
+void quit_visit(const BbsTree& t, const std::string& keys = "Q") {
+    const std::string before = t.door_file("PV12.ADD");
+    RunSpec s;
+    s.keys = keys;
+    EXPECT_EQ(run_door(t, s).exit_code, 0);
+    if (!before.empty()) {
+        EXPECT_EQ(t.door_file("PV12.ADD"), before);
+    }
+    EXPECT_EQ(read_left(t.exec_dir(), "pelv1.src"), kQuitScript);
+}
+
+// next_keys: the keys of the next visit, a quit that gets to its write-back.
+void check_visit_files(const BbsTree& t, const std::string& old_book, const std::string& new_book, Outcome& o,
+                       const std::string& next_keys = "Q") {
     std::string book = t.door_file("PV12.ADD");
     EXPECT_TRUE(book == old_book || book == new_book) << "book of " << book.size() << " bytes";
     (book == old_book ? o.old_file : o.new_file)++;
-    count_cut(t.door_dir(), o);
-    EXPECT_EQ(visible(names_in(t.door_dir())), (Names{"PV12.ADD", "pelvane", "pelvane.cfg"}));
+    EXPECT_EQ(visible_files(t.door_dir()), (Names{"PV12.ADD", "pelvane", "pelvane.cfg"}));
     expect_only_temporaries(t.door_dir(), {"PV12.ADD"});
     std::string script = read_left(t.exec_dir(), "pelv1.src");
     EXPECT_TRUE(script.empty() || script == kQuitScript) << script;
     for (const std::string& n : visible(names_in(t.exec_dir())))
         EXPECT_TRUE(n == "baja" || n.compare(0, 6, "pelv1.") == 0) << "stray " << n;
     expect_only_temporaries(t.exec_dir(), {"pelv1.src"});
+    next_writer_clears({t.door_dir(), t.exec_dir()}, [&] { quit_visit(t, next_keys); }, o);
 }
 
+// What a killed run left hidden stays: the next runs must clear it.
 void reset_visit_files(BbsTree& t, const std::string& book) {
     t.write_door_file("PV12.ADD", book);
-    remove_hidden(t.door_dir());
     fs::remove(t.exec_dir() + "pelv1.src");
     fs::remove(t.exec_dir() + "pelv1.bin");
-    remove_hidden(t.exec_dir());
 }
 
 TEST(Killed, AnywhereInAVisit) {
@@ -141,7 +176,8 @@ TEST(Killed, WhileTheBookIsWrittenBack) {
                     << door.output();
                 door.type("\r");
             });
-            check_visit_files(v.tree, old_book, new_book, o);
+            // The failing compiler pauses the next visit too.
+            check_visit_files(v.tree, old_book, new_book, o, "Q\r");
             return finished;
         },
         100);
@@ -165,7 +201,6 @@ TEST(Killed, WhileANewBookIsMade) {
     int runs = sweep_kills(
         [&](long delay) {
             fs::remove(v.tree.door_dir() + "PV12.ADD");
-            remove_hidden(v.tree.door_dir());
             bool finished = v.run(delay, [](Victim& door) {
                 ASSERT_TRUE(door.wait_for("Creating new Address Book file for you.\r\n[Hit a key] "))
                     << door.output();
@@ -175,11 +210,17 @@ TEST(Killed, WhileANewBookIsMade) {
             bool there = BbsTree::exists(v.tree.door_dir() + "PV12.ADD");
             EXPECT_TRUE(!there || book == made) << "book of " << book.size() << " bytes";
             (there ? o.new_file : o.missing)++;
-            count_cut(v.tree.door_dir(), o);
             Names want = {"ADDRESS.DAT", "pelvane", "pelvane.cfg"};
             if (there) want.insert(want.begin() + 1, "PV12.ADD");
-            EXPECT_EQ(visible(names_in(v.tree.door_dir())), want);
+            EXPECT_EQ(visible_files(v.tree.door_dir()), want);
             expect_only_temporaries(v.tree.door_dir(), {"PV12.ADD"});
+            next_writer_clears({v.tree.door_dir()},
+                               [&] {
+                                   // Without a book the visit makes it anew.
+                                   quit_visit(v.tree, there ? "Q" : "\rQ");
+                                   EXPECT_EQ(v.tree.door_file("PV12.ADD"), made);
+                               },
+                               o);
             return finished;
         },
         100);
@@ -207,7 +248,6 @@ TEST(Killed, WhileTheConfigurationIsSaved) {
     int runs = sweep_kills(
         [&](long delay) {
             v.tree.write_config(before);
-            remove_hidden(v.tree.door_dir());
             bool finished = v.run(delay, [](Victim& editor) {
                 editor.type("Q");
                 ASSERT_TRUE(editor.wait_for("Save any changes")) << editor.output();
@@ -216,9 +256,14 @@ TEST(Killed, WhileTheConfigurationIsSaved) {
             std::string now = BbsTree::read_file(v.tree.config_path());
             EXPECT_TRUE(now == before || now == after) << now;
             (now == before ? o.old_file : o.new_file)++;
-            count_cut(v.tree.door_dir(), o);
             EXPECT_EQ(visible(names_in(v.tree.door_dir())), (Names{"pelvane", "pelvane.cfg"}));
             expect_only_temporaries(v.tree.door_dir(), {"pelvane.cfg"});
+            next_writer_clears({v.tree.door_dir()},
+                               [&] {
+                                   EXPECT_EQ(run_door(v.tree, s).exit_code, 0);
+                                   EXPECT_EQ(BbsTree::read_file(v.tree.config_path()), after);
+                               },
+                               o);
             return finished;
         },
         50);
@@ -246,10 +291,9 @@ TEST(Killed, WhileConverting) {
     int runs = sweep_kills(
         [&](long delay) {
             for (const std::string& n : names_in(dir.path()))
-                if (n[0] == '.' || n.compare(0, 2, "PV") == 0) fs::remove(dir / n);
+                if (n.compare(0, 2, "PV") == 0) fs::remove(dir / n);
             Victim cnv(bin_path("pelvcnv"), {std::to_string(users - 1)}, dir.path());
             bool finished = cnv.kill_after(delay);
-            count_cut(dir.path(), o);
             Names targets;
             for (int n = 0; n < users; n++) {
                 std::string name = "PV" + std::to_string(n) + ".ADD";
@@ -258,9 +302,19 @@ TEST(Killed, WhileConverting) {
                     EXPECT_EQ(read_bytes(dir / name), made[n]) << name;
                 }
             }
-            for (const std::string& n : visible(names_in(dir.path())))
+            for (const std::string& n : visible_files(dir.path()))
                 EXPECT_TRUE(n.compare(0, 4, "USER") == 0 || n.compare(0, 2, "PV") == 0) << "stray " << n;
             expect_only_temporaries(dir.path() + "/", targets);
+            next_writer_clears({dir.path() + "/"},
+                               [&] {
+                                   RunSpec s;
+                                   s.args = {std::to_string(users - 1)};
+                                   s.cwd = dir.path();
+                                   EXPECT_EQ(run_program(bin_path("pelvcnv"), s).exit_code, 0);
+                                   for (int n = 0; n < users; n++)
+                                       EXPECT_EQ(read_bytes(dir / ("PV" + std::to_string(n) + ".ADD")), made[n]);
+                               },
+                               o);
             return finished;
         },
         100);

@@ -121,6 +121,7 @@ TEST_F(LateFailure, Script) {
 
 TEST_F(LateFailure, ConvertedBook) {
     write_bytes(dir / "USER7.ADD", "Old Owner\r\nold@node.example\r\n");
+    write_bytes(dir / "PELVANE.LCK", "");   // the book lock file, made by the first run
     const std::string before = "Old Owner\r\nearlier@node.example\r\nkept\r\n";
     cnv.out = collect;
     each_late(dir.path() + "/", "PV7.ADD", before, [] { EXPECT_EQ(cnv_convert_user(7), CNV_FAILED); },

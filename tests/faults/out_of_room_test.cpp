@@ -73,7 +73,7 @@ TEST_P(OutOfRoom, BookWriteBackKeepsTheOldBook) {
     });
     EXPECT_NE(r.caller.find("\r\n\aFailed to open PV12.ADD file.\r\n"), std::string::npos) << r.caller;
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(door_dir, (Names{"PV12.ADD", "pelvane", "pelvane.cfg"}));
+    EXPECT_EQ(door_dir, (Names{"PELVANE.LCK", "PV12.ADD", "pelvane", "pelvane.cfg"}));
     // The hand-off before it was made as usual.
     EXPECT_NE(read_left(tree.exec_dir(), "pelv1.src").find("You chose not to send mail"), std::string::npos);
 }
@@ -109,8 +109,8 @@ TEST_P(OutOfRoom, NewBookIsNotLeftHalfMade) {
         }
         EXPECT_NE(r.caller.find("Failed to create PV12.ADD file.\r\n"), std::string::npos) << r.caller;
         EXPECT_EQ(r.exit_code, 1);
-        Names want = {"ADDRESS.DAT", "pelvane", "pelvane.cfg"};
-        if (c.other_owner) want.insert(want.begin() + 1, "PV12.ADD");
+        Names want = {"ADDRESS.DAT", "PELVANE.LCK", "pelvane", "pelvane.cfg"};
+        if (c.other_owner) want.insert(want.begin() + 2, "PV12.ADD");
         EXPECT_EQ(door_dir, want);
         EXPECT_FALSE(left_exists(t.exec_dir(), "pelv1.src")) << "no hand-off after a fatal start";
     }
@@ -236,7 +236,7 @@ TEST_P(OutOfRoom, ConverterKeepsTheOldBookAndGoesOn) {
     EXPECT_NE(r.out.find("\nFAILED TO CREATE NEW PV1.ADD FILE!!!\n\a\a"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("USER1.ADD file updated"), std::string::npos);
     EXPECT_NE(r.exit_code, 0);
-    EXPECT_EQ(left, (Names{"PV0.ADD", "PV1.ADD", "USER0.ADD", "USER1.ADD"}));
+    EXPECT_EQ(left, (Names{"PELVANE.LCK", "PV0.ADD", "PV1.ADD", "USER0.ADD", "USER1.ADD"}));
 }
 
 // A full disk cannot stop a record being rewritten in place; a file-size

@@ -48,7 +48,9 @@ TEST(ScriptForm, QuitThenOptionWordsThenTheInternetTest) {
         {"user@example.com", "SUUCP", ScriptForm::Plain},
         {"user@example.com", "sUuCp", ScriptForm::Plain},
         {"user@example.com", "uucp@1:2/3", ScriptForm::Gateway},
-        {"user@example.com", "", ScriptForm::Gateway},     // empty is neither word
+        {"user@example.com", "", ScriptForm::Plain},       // no gateway named
+        {"user@example.com", "  \t", ScriptForm::Plain},
+        {"user@example.com", " gw@1:2/3", ScriptForm::Gateway},
         {"Jo Ann@1:2/3", "uucp@1:2/3", ScriptForm::Plain},
         {"Sysop@MYBBS", "uucp@1:2/3", ScriptForm::Plain},
         {"first.last@MYBBS", "uucp@1:2/3", ScriptForm::Plain},

@@ -16,6 +16,15 @@ const char book[] = "JOHN DOE\r\nJo Ann@1:2/3\r\nFido friend\r\n";
 
 enum class Compiler { StandIn, Failing, Missing };
 
+// John Doe, user 12, calling on node 3.
+bbsfix::TreeOptions john_on_node_3() {
+    bbsfix::TreeOptions o = built_tree_options();
+    o.node = 3;
+    o.caller.user_name = "JOHN DOE";
+    o.caller.user_number = 12;
+    return o;
+}
+
 TEST(DoorVisit, HandOffThenNormalEnd) {
     const struct {
         const char* what;
@@ -23,10 +32,7 @@ TEST(DoorVisit, HandOffThenNormalEnd) {
     } cases[] = {{"stand-in", Compiler::StandIn}, {"failing", Compiler::Failing}, {"missing", Compiler::Missing}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        bbsfix::TreeOptions o = built_tree_options();
-        o.node = 3;
-        o.caller.user_name = "JOHN DOE";
-        o.caller.user_number = 12;
+        bbsfix::TreeOptions o = john_on_node_3();
         o.with_baja = c.compiler != Compiler::Missing;
         bbsfix::BbsTree t(o);
         if (c.compiler == Compiler::Failing) {
@@ -56,6 +62,43 @@ TEST(DoorVisit, HandOffThenNormalEnd) {
             EXPECT_NE(r.caller.find("There probably isn't enough memory left.."), std::string::npos);
             EXPECT_FALSE(left_exists(t.exec_dir(), "pelv3.bin"));
         }
+    }
+}
+
+// Without a gateway address (the line missing, its value empty or only
+// blanks) there is no gateway to route through: an Internet address is
+// typed as it is, exactly as with NONE, and a file may go with it.
+TEST(DoorVisit, EmptyInternetOptionMeansNoGateway) {
+    const struct {
+        const char* what;
+        const char* config_line;
+        const char* mode;
+        const char* command;
+    } cases[] = {
+        {"no line", "", "EMAIL", "MAIL_SEND_NETMAIL"},
+        {"empty value", "InternetOption\r\n", "EMAIL", "MAIL_SEND_NETMAIL"},
+        {"blanks", "InternetOption  \t  \r\n", "EMAIL", "MAIL_SEND_NETMAIL"},
+        {"blanks before a comment", "InternetOption   ; no gateway here\r\n", "FILE", "MAIL_SEND_NETFILE"},
+        {"NONE", "InternetOption NONE\r\n", "FILE", "MAIL_SEND_NETFILE"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bbsfix::BbsTree t(john_on_node_3());
+        t.write_config(std::string(c.config_line) + "TimeZone TZ=UTC0\r\n");
+        t.write_door_file("PV12.ADD", "JOHN DOE\r\nzed@example.com\r\nZed\r\n");
+
+        RunSpec s;
+        s.args = {c.mode};
+        s.keys = "1";
+        RunResult r = run_door(t, s);
+
+        EXPECT_EQ(r.exit_code, 0) << r.caller;
+        EXPECT_EQ(read_left(t.exec_dir(), "pelv3.src"),
+                  "setstr \"zed@example.com\\r\"\r\nungetstr \r\n" + std::string(c.command) + "\r\n");
+        Module m = read_module(t.exec_dir() + "pelv3.bin");
+        EXPECT_EQ(m.command, c.command);
+        EXPECT_EQ(m.text, "zed@example.com\r");
+        EXPECT_EQ(r.caller.find("can NOT send files"), std::string::npos);
     }
 }
 

@@ -1,10 +1,12 @@
-// The environment and local time under a time-zone setting.
+// The environment, local time under a time-zone setting, and the character
+// set the locale gives the operator's console.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "host/host.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -16,11 +18,7 @@ struct TzGuard {
         if (had) saved = tz;
     }
     ~TzGuard() {
-        if (had)
-            setenv("TZ", saved.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
+        set_test_env("TZ", had ? saved.c_str() : nullptr);
     }
     bool had;
     std::string saved;
@@ -61,6 +59,58 @@ TEST(Env, TimeZoneTakesEffectAtOnce) {
     EXPECT_STREQ(out, "07:34 EST");
     EXPECT_EQ(host_strftime(out, 4, "%Y-%m-%d", t), 0u) << "too small: nothing, not a part";
     EXPECT_STREQ(out, "");
+}
+
+// The three locale variables as they were, put back afterwards.
+struct LocaleGuard {
+    static constexpr const char* kNames[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    LocaleGuard() {
+        for (int i = 0; i < 3; i++) {
+            const char* v = getenv(kNames[i]);
+            had[i] = v != nullptr;
+            if (v) saved[i] = v;
+        }
+    }
+    ~LocaleGuard() {
+        for (int i = 0; i < 3; i++) set(i, had[i] ? saved[i].c_str() : nullptr);
+    }
+    static void set(int i, const char* value) {
+        if (value)
+            setenv(kNames[i], value, 1);
+        else
+            unsetenv(kNames[i]);
+    }
+    bool had[3];
+    std::string saved[3];
+};
+
+TEST(Env, ConsoleSpeaksUtf8WhenTheFirstLocaleSetNamesIt) {
+    const struct {
+        const char *lc_all, *lc_ctype, *lang;
+        int utf8;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, 0},
+        {nullptr, nullptr, "C", 0},
+        {nullptr, nullptr, "C.UTF-8", 1},
+        {nullptr, nullptr, "en_US.utf8", 1},
+        {nullptr, nullptr, "de_DE.Utf-8@euro", 1},
+        {nullptr, nullptr, "en_US.ISO-8859-1", 0},
+        {nullptr, nullptr, "POSIX", 0},
+        {nullptr, "C.UTF-8", "C", 1},
+        {nullptr, "C", "C.UTF-8", 0},
+        {"C", "C.UTF-8", "C.UTF-8", 0},
+        {"C.UTF-8", "C", "C", 1},
+        {"", "", "C.UTF-8", 1},   // empty counts as not set
+        {"", "C", "C.UTF-8", 0},
+    };
+    LocaleGuard guard;
+    for (const auto& c : cases) {
+        LocaleGuard::set(0, c.lc_all);
+        LocaleGuard::set(1, c.lc_ctype);
+        LocaleGuard::set(2, c.lang);
+        EXPECT_EQ(host_console_utf8(), c.utf8) << (c.lc_all ? c.lc_all : "-") << " / " << (c.lc_ctype ? c.lc_ctype : "-")
+                                               << " / " << (c.lang ? c.lang : "-");
+    }
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ struct Fault {
 Fault g_fault;
 int g_calls;
 
-bool hit(Call c) { return g_fault.call == c && ++g_calls == g_fault.nth; }
+// Counts calls up to the faulty one, so g_calls == nth tells it was reached.
+bool hit(Call c) { return g_fault.call == c && g_calls < g_fault.nth && ++g_calls == g_fault.nth; }
 
 ssize_t bad_write(int fd, const void* b, size_t n) {
     if (hit(Call::Write)) {

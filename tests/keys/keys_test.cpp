@@ -2,7 +2,6 @@
 // getkeys, waits, Ctrl-C and the hot keys with their saved lines.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -138,6 +137,10 @@ const GetkeysCase kGetkeys[] = {
     {"0: numbers and return off", "QA", 0, "5\r\xe9q", 'Q', "Q\r\n"},
     {"0: high byte of the set", "Q\xe9", 0, "\xe9", 0xe9, "\xe9\r\n"},
     {"Ctrl-C", "QA", 5, "\x03", 0, ""},
+    {"cursor keys pick no command", "BMAEDOQH123456789", -1, "\033[D\033[A\033OB\033[1;5H\033[3~q", 'Q', "Q\r\n"},
+    {"digits of a sequence are no number", "QA", 20, "\033[15~\033[2;3~2\r", 0x8002, "2\r\n"},
+    {"Escape then a key at once: the key", "QA", 0, "\033q", 'Q', "Q\r\n"},
+    {"Escape, [ and a control byte: the control", "QA", 5, "\033[1\r", 0, "\r\n"},
     {"largest maximum", "QA", 32767, "327697", 0xFFFF, "32767\r\n"},
     {"large maximum, ninth digit does not wrap", "QA", 32767, "32769\r", 0x8000 | 3276, "3276\r\n"},
 };
@@ -154,6 +157,13 @@ TEST_F(Keys, Getkeys) {
         EXPECT_EQ(t.out, c.bytes);
         EXPECT_EQ(t.pending(), 0u);
     }
+}
+
+TEST_F(Keys, LoneEscapeAtACommandPromptLosesNoLaterKey) {
+    term.keys("\033");
+    term.key_after(1000, 'a');
+    char keys[] = "QA";
+    EXPECT_EQ(getkeys(keys, 0), 'A');
 }
 
 TEST_F(Keys, GetkeysUpperCasesItsSetAndResetsTheAttribute) {
@@ -333,27 +343,6 @@ TEST_F(Keys, MswaitTicks) {
         mswait(c.ms);
         EXPECT_EQ(term.slept_ms - before, c.ticks * 55);
     }
-}
-
-TEST_F(Keys, InterruptSignal) {
-    host_terminal_start();  // installs the SIGINT handler
-    std::raise(SIGINT);
-    int64_t before = term.slept_ms;
-    mswait(2000);
-    EXPECT_EQ(term.slept_ms - before, 55);  // ended after the first tick
-    EXPECT_EQ(aborted, 1);
-
-    aborted = 0;
-    std::raise(SIGINT);
-    term.keys("a");
-    EXPECT_EQ(inkey(0), 3);
-
-    aborted = 0;
-    std::raise(SIGINT);
-    bputs("lost");
-    EXPECT_EQ(out(), "");
-    EXPECT_EQ(aborted, 1);
-    host_terminal_restore();
 }
 
 TEST(Cbreakh, SetsAbortedAndGoesOn) {

@@ -67,28 +67,18 @@ TEST_F(UserMessageTest, NulBytesAndALoneCtrlAAtTheEnd) {
     EXPECT_EQ(user_msgs(2), "");
 }
 
-TEST_F(UserMessageTest, SizeLimit) {
-    struct Case {
-        size_t size;
-        bool read;
-    } cases[] = {{32767, true}, {32768, false}, {40000, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.size);
+// The 32,767 bytes of the BBS's own readers are no limit here: a file of
+// up to one look is taken whole (longer ones: see long_files_test).
+TEST_F(UserMessageTest, FilesBeyondTheOldLimitAreTakenWhole) {
+    for (size_t size : {32767u, 32768u, 40000u}) {
+        SCOPED_TRACE(size);
         use(2, 2, 1, NF_USER_MSG);
-        std::string big(c.size, 'x');
+        std::string big(size, 'x');
         bbsfix::BbsTree::write_file(tree->user_msg_path(2), big);
         getsmsg(2);
-        std::string shown = out();
-        if (c.read) {
-            EXPECT_EQ(shown, big);
-            EXPECT_EQ(user_msgs(2), "");
-            EXPECT_EQ(flags_of(2), 0);
-        } else {
-            EXPECT_EQ(shown, "\aError reading " + std::to_string(c.size) + " bytes from " + tree->user_msg_path(2) +
-                                 "\r\n");
-            EXPECT_EQ(user_msgs(2), big) << "untouched";
-            EXPECT_EQ(flags_of(2), NF_USER_MSG) << "tried again at the next look";
-        }
+        EXPECT_EQ(out(), big);
+        EXPECT_EQ(user_msgs(2), "");
+        EXPECT_EQ(flags_of(2), 0);
     }
 }
 
@@ -191,13 +181,18 @@ TEST_F(NodeMessageTest, AllWaitingMessagesShownInOrder) {
 TEST_F(NodeMessageTest, FailuresReportedOnStandardOutput) {
     use(2, 2, 0, NF_NODE_MSG);
     const std::string path = tree->node_msg_path(2);
-    std::string big(32768, 'y');
-    bbsfix::BbsTree::write_file(path, big);
+    bbsfix::BbsTree::write_file(path, "0123456789");
+    HostSys saved = host_sys;
+    host_sys.read = [](int fd, void* buf, size_t n) -> ssize_t {
+        if (n == 10) return 0;  // the file seems to end at once
+        return ::read(fd, buf, n);
+    };
     CaptureStdout();
     getnmsg();
-    EXPECT_EQ(GetCapturedStdout(), "Couldn't read 32768 bytes from " + path + "\r\n");
+    host_sys = saved;
+    EXPECT_EQ(GetCapturedStdout(), "Couldn't read 10 bytes from " + path + "\r\n");
     EXPECT_EQ(out(), "");
-    EXPECT_EQ(node_msgs(2), big);
+    EXPECT_EQ(node_msgs(2), "0123456789");
     EXPECT_EQ(flags_of(2), 0) << "the node message flag goes first";
 
     bbsfix::BbsTree::write_file(path, "held\r\n");

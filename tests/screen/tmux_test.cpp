@@ -16,6 +16,7 @@
 
 #include "bbs/lib/fixture.h"
 #include "tests/support/door_runner.h"
+#include "tests/support/live_door.h"
 
 namespace {
 
@@ -228,6 +229,65 @@ TEST(Tmux, VisitLooksRightInATerminal) {
     EXPECT_EQ(read_left(tree.exec_dir(), "pelv3.src"),
               "setstr \"bravo@two.example\\r\"\r\nungetstr \r\nMAIL_SEND_NETMAIL\r\n");
     EXPECT_NE(tree.door_file("PV12.ADD").find("bravo@two.example\r\nfriend\r\n"), std::string::npos);
+}
+
+// The same caller comes in on node 4 while a visit on node 3 holds the
+// book: the caller reads where it is open, in the info colour, hits a key
+// and is back at the BBS; the book is the first visit's.
+TEST(Tmux, BookOpenOnAnotherNodeLooksRightInATerminal) {
+    const std::string tmux = find_in_path("tmux");
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed (apt-get install tmux): the on-screen check is skipped";
+
+    bbsfix::TreeOptions o = built_tree_options();
+    o.nodes = 4;
+    o.node = 3;
+    o.users = std::vector<std::string>(12, "Someone Else");
+    o.users[11] = "Test Caller";
+    o.caller.user_number = 12;
+    o.caller.user_name = "Test Caller";
+    o.caller.terminal = bbsfix::Terminal::Color;
+    BbsTree tree(o);
+    tree.write_config("TimeZone TZ=UTC0\r\n");
+    const std::string book = "Test Caller\r\nalpha@one.example\r\nfirst\r\n";
+    tree.write_door_file("PV12.ADD", book);
+    bbsfix::CallerProfile p = o.caller;
+    p.node_num = 4;
+    tree.write_dropfile_for(4, p);
+    tree.set_node_status(3, 3, 8, 12);
+    tree.set_node_status(4, 3, 8, 12);
+
+    LiveDoor first(tree);
+    ASSERT_TRUE(first.wait_for("eginning, ")) << first.caller();   // the menu line
+
+    Tmux t(tmux);
+    const std::string rc = tree.root() + "door-exit-code";
+    ASSERT_TRUE(t.start(bin_path("rundoor") + " " + tree.node_dir_for(4) + " " + tree.door_dir() + " " +
+                        tree.door_path() + " EMAIL; echo $? > " + rc + "; exec sleep 600"));
+    ASSERT_TRUE(t.wait_for("[Hit a key]")) << t.screen();
+    const std::vector<std::string> lines = lines_of(t.screen());
+    size_t at = 0;
+    while (at < lines.size() && lines[at].find("already open") == std::string::npos) at++;
+    ASSERT_LT(at + 2, lines.size()) << t.screen();
+    EXPECT_EQ(lines[at], "Your address book is already open on node 3.");
+    EXPECT_EQ(lines[at + 1], "Close it there, then try again.");
+    EXPECT_EQ(lines[at + 2].rfind("[Hit a key]", 0), 0u) << lines[at + 2];
+    const std::string coloured = t.screen(true);
+    const size_t told = coloured.find("Your address book");
+    ASSERT_NE(told, std::string::npos);
+    const size_t line_start = coloured.rfind('\n', told) + 1;
+    EXPECT_NE(coloured.substr(line_start, told - line_start).find("36m"), std::string::npos)
+        << "cyan, the info colour: " << coloured.substr(line_start, told - line_start + 20);
+    EXPECT_EQ(t.screen().find("Help or Quit"), std::string::npos) << "no page of the book on node 4";
+
+    t.type(" ");
+    for (int i = 0; i < 200 && BbsTree::read_file(rc).empty(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(BbsTree::read_file(rc), "0\n");
+    EXPECT_FALSE(left_exists(tree.exec_dir(), "pelv4.src"));
+
+    first.type("Q");
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(tree.door_file("PV12.ADD"), book);
 }
 
 }  // namespace

@@ -34,8 +34,7 @@ void set_cloexec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
     // must not keep the pipes open and hold the runner until its limit.
     for (int fd : {in[0], out[1], err[1]})
         if (fd > 2) close(fd);
-    for (int fd : spec.closed)
-        if (fd >= 0 && fd <= 2) close(fd);
+    for (int fd : spec.closed_fds) close(fd);
     if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
     for (const auto& [name, value] : spec.env) {
         if (value)

@@ -30,8 +30,10 @@ struct RunSpec {
     std::string keys;                 // written at once
     std::vector<KeyPiece> pieces;     // then these, in order
     bool leave_open = false;          // keep standard input open to the end
-    // Descriptors (0, 1, 2) the program starts without: closed, not pipes.
-    std::vector<int> closed;
+    // Descriptors among 0, 1 and 2 the program is started without (really
+    // closed, as a careless BBS or shell may start it); nothing written
+    // there is collected.
+    std::vector<int> closed_fds;
     int timeout_ms = 30000;
 };
 

@@ -23,10 +23,11 @@ int ms_until(Clock::time_point t) {
 
 }  // namespace
 
-LiveDoor::LiveDoor(const bbsfix::BbsTree& tree, const std::vector<std::string>& args) {
+LiveDoor::LiveDoor(const bbsfix::BbsTree& tree, const std::vector<std::string>& args, int node_number) {
     std::vector<std::string> argv = {tree.door_path()};
     argv.insert(argv.end(), args.begin(), args.end());
-    start(argv, tree.door_dir(), {{"SBBSNODE", tree.node_dir()}});
+    std::string node = node_number > 0 ? tree.node_dir_for(node_number) : tree.node_dir();
+    start(argv, tree.door_dir(), {{"SBBSNODE", node}});
 }
 
 LiveDoor::LiveDoor(const std::vector<std::string>& argv, const std::string& cwd,
@@ -103,20 +104,28 @@ bool LiveDoor::pump(int wait_ms) {
     return out_fd_ >= 0 || err_fd_ >= 0;
 }
 
-bool LiveDoor::wait_for(const std::string& text, int timeout_ms) {
+bool LiveDoor::wait_for(const std::string& text, int timeout_ms) { return wait_for_any({text}, timeout_ms) == 0; }
+
+int LiveDoor::wait_for_any(const std::vector<std::string>& texts, int timeout_ms) {
     auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    // The earliest of the texts after the mark; the mark moves past it.
+    auto found = [&]() {
+        int best = -1;
+        size_t best_at = std::string::npos;
+        for (size_t i = 0; i < texts.size(); i++) {
+            size_t at = caller_.find(texts[i], mark_);
+            if (at < best_at) {
+                best_at = at;
+                best = static_cast<int>(i);
+            }
+        }
+        if (best >= 0) mark_ = best_at + texts[static_cast<size_t>(best)].size();
+        return best;
+    };
     for (;;) {
-        size_t at = caller_.find(text, mark_);
-        if (at != std::string::npos) {
-            mark_ = at + text.size();
-            return true;
-        }
-        if (!pump(ms_until(until)) || ms_until(until) == 0) {
-            at = caller_.find(text, mark_);
-            if (at == std::string::npos) return false;
-            mark_ = at + text.size();
-            return true;
-        }
+        int which = found();
+        if (which >= 0) return which;
+        if (!pump(ms_until(until)) || ms_until(until) == 0) return found();
     }
 }
 

@@ -14,8 +14,9 @@
 
 class LiveDoor {
 public:
-    // Starts the tree's door in its directory with SBBSNODE set.
-    LiveDoor(const bbsfix::BbsTree& tree, const std::vector<std::string>& args = {"EMAIL"});
+    // Starts the tree's door in its directory with SBBSNODE set to the
+    // directory of `node` (0: the tree's own node).
+    LiveDoor(const bbsfix::BbsTree& tree, const std::vector<std::string>& args = {"EMAIL"}, int node = 0);
     // Starts any program: argv[0] is its path; env sets (a value) or
     // removes (nullopt) variables.
     LiveDoor(const std::vector<std::string>& argv, const std::string& cwd,
@@ -27,6 +28,8 @@ public:
     // Waits until the caller's output after the last match holds `text`;
     // false on time-out or when the door has ended without showing it.
     bool wait_for(const std::string& text, int timeout_ms = 10000);
+    // The same for whichever of `texts` comes first: its index, or -1.
+    int wait_for_any(const std::vector<std::string>& texts, int timeout_ms = 10000);
     void type(const std::string& keys);
     void close_input();   // end of input: the caller hangs up
     // Waits for the door to end; its exit code, or -1 (signal, time-out).

@@ -4,10 +4,6 @@
 // `nodefile`, and the fake terminal of DoorTerminalTest.
 #pragma once
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 
@@ -15,42 +11,7 @@
 #include "common/bounded.h"
 #include "mylibs/nodeio.h"
 #include "tests/support/door_terminal.h"
-
-// Another process that holds a file open with a sharing mode (as the BBS or
-// another node's door would) until the object goes.
-class HeldElsewhere {
-public:
-    HeldElsewhere(const std::string& path, int access, HostShare share) {
-        int ready[2];
-        if (pipe(ready) != 0 || pipe(release_) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            close(release_[1]);
-            int h = host_open(path.c_str(), access, share);
-            char c = h >= 0 ? 'y' : 'n';
-            if (write(ready[1], &c, 1) != 1) _exit(1);
-            while (read(release_[0], &c, 1) > 0) {
-            }
-            _exit(0);
-        }
-        close(ready[1]);
-        close(release_[0]);
-        char c = 'n';
-        held_ = read(ready[0], &c, 1) == 1 && c == 'y';
-        close(ready[0]);
-    }
-    ~HeldElsewhere() {
-        close(release_[1]);
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    }
-    bool held() const { return held_; }
-
-private:
-    pid_t pid_ = -1;
-    int release_[2] = {-1, -1};
-    bool held_ = false;
-};
+#include "tests/support/held_elsewhere.h"
 
 inline bbsfix::TreeOptions node_tree_options(int nodes = 6) {
     bbsfix::TreeOptions o;

@@ -2,21 +2,34 @@
 #include "tests/support/scratch_files.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <random>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
+// A new folder of a random name: create_directory fails for one that
+// exists, so two tests (or two test programs) never share one.
 ScratchDir::ScratchDir() {
-    std::string tmpl = (fs::temp_directory_path() / "pelv-test-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) std::abort();
-    path_ = buf.data();
+    static std::mt19937_64 rng(std::random_device{}());
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; attempt++) {
+        char name[32];
+        unsigned long long tag = rng() & 0xFFFFFFFFFFFFull;
+        std::snprintf(name, sizeof name, "pelv-test-%012llx", tag);
+        std::error_code ec;
+        if (fs::create_directory(base / name, ec)) {
+            // Private, as a scratch folder should be.
+            fs::permissions(base / name, fs::perms::owner_all, ec);
+            path_ = (base / name).generic_string();
+            return;
+        }
+    }
+    std::abort();
 }
 
 ScratchDir::~ScratchDir() {
@@ -50,42 +63,4 @@ std::vector<std::string> tree(const std::string& dir) {
     for (auto& e : fs::recursive_directory_iterator(dir)) names.push_back(fs::relative(e.path(), dir).string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-int run_argv(const std::vector<std::string>& argv, std::string* out) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    if (out) *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int run_in_child(int (*fn)()) {
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) _exit(fn());
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

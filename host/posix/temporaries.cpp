@@ -1,0 +1,164 @@
+// The whole-file writer's temporaries: naming, creating one under its lock,
+// clearing away what killed writers left, and removing every live one when
+// the program ends.
+//
+// A writer takes flock(LOCK_EX) on its temporary right after creating it
+// and keeps it until the temporary is renamed into place or removed.  So a
+// temporary whose lock can be taken belongs to no live writer: its writer
+// was killed (a killed process leaves no lock).  Taking the lock, checking
+// that the name still names the file locked, and unlinking it while the
+// lock is held never removes a temporary that a live writer is using.
+#include "host/posix/temporaries.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "common/bounded.h"
+#include "host/host.h"
+#include "host/posix/fileio.h"
+
+namespace hostio {
+namespace {
+
+unsigned temp_counter = 0;
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Compares n bytes of `name` with `want` without regard to letter case.
+bool same_prefix(const char* name, const char* want, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        if (!name[i] || fold(name[i]) != fold(want[i])) return false;
+    return true;
+}
+
+// Skips one run of decimal digits; nullptr when there is none.
+const char* digits(const char* p) {
+    const char* start = p;
+    while (*p >= '0' && *p <= '9') p++;
+    return p == start ? nullptr : p;
+}
+
+// ".<base>.<pid>.<k>.tmp", letter case ignored.
+bool is_temporary_name(const char* name, const std::string& base) {
+    if (name[0] != '.' || !same_prefix(name + 1, base.c_str(), base.size())) return false;
+    const char* p = name + 1 + base.size();
+    if (*p++ != '.' || !(p = digits(p)) || *p++ != '.' || !(p = digits(p))) return false;
+    return strlen(p) == 4 && same_prefix(p, ".tmp", 4);
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    return dir == "/" ? dir + name : dir + "/" + name;
+}
+
+// Takes flock(op | LOCK_NB), carrying on after EINTR; 0 or -1 (errno).
+int try_flock(int fd, int op) {
+    int r;
+    do {
+        r = host_sys.flock(fd, op | LOCK_NB);
+    } while (r < 0 && errno == EINTR);
+    return r;
+}
+
+// The path still names the very file open on fd (not a link, not a new file).
+bool names_file(const char* path, int fd) {
+    struct stat by_fd, by_name;
+    if (host_sys.fstat(fd, &by_fd) != 0 || lstat(path, &by_name) != 0) return false;
+    return by_fd.st_dev == by_name.st_dev && by_fd.st_ino == by_name.st_ino;
+}
+
+void remove_if_unheld(const std::string& path) {
+    Fd fd(open_retry(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0));
+    if (!fd.valid()) return;
+    struct stat st;
+    if (host_sys.fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (try_flock(fd.get(), LOCK_EX) != 0) return;   // a live writer holds it
+    if (names_file(path.c_str(), fd.get())) host_sys.unlink(path.c_str());
+}
+
+// ---- registry of live writers
+
+std::vector<HostTextOut*>& writers() {
+    static std::vector<HostTextOut*>* w = new std::vector<HostTextOut*>;   // outlives static destructors
+    return *w;
+}
+pid_t registry_pid = 0;
+
+void discard_all_writers() {
+    // A forked child that ends through exit() must not remove its parent's
+    // temporaries.
+    if (getpid() != registry_pid) {
+        writers().clear();
+        return;
+    }
+    while (!writers().empty()) writers().back()->discard();   // discard unregisters
+}
+
+}  // namespace
+
+std::string temp_base(const std::string& target) { return base_of(target).substr(0, 200); }
+
+void remove_stale_temporaries(const std::string& target) {
+    const std::string dir = dir_of(target), base = temp_base(target);
+    std::vector<std::string> found;
+    if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
+        while (struct dirent* e = readdir(d))
+            if (is_temporary_name(e->d_name, base)) found.push_back(e->d_name);
+        closedir(d);
+    }
+    for (const std::string& name : found) remove_if_unheld(join(dir, name));
+}
+
+int create_temporary(const std::string& target, char* tmp, size_t tmpsz) {
+    const std::string dir = dir_of(target), base = temp_base(target);
+    for (int attempt = 0; attempt < 100; attempt++) {
+        char suffix[48];
+        format_bounded(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(getpid()), temp_counter++);
+        if (!copy_out(join(dir, "." + base + suffix), tmp, tmpsz)) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        Fd fd(open_retry(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+        if (!fd.valid()) {
+            if (errno == EEXIST) continue;
+            tmp[0] = '\0';
+            return -1;
+        }
+        // A cleaner may have found the new file before its lock was taken;
+        // then that cleaner removes it and this writer takes another name.
+        // A file system without flock leaves the temporary unlocked, and
+        // no cleaner can lock it either.
+        if (try_flock(fd.get(), LOCK_EX) != 0 && errno == EWOULDBLOCK) continue;
+        if (!names_file(tmp, fd.get())) continue;
+        return fd.release();
+    }
+    tmp[0] = '\0';
+    errno = EEXIST;
+    return -1;
+}
+
+void register_writer(HostTextOut* writer) {
+    std::vector<HostTextOut*>& w = writers();
+    if (std::find(w.begin(), w.end(), writer) != w.end()) return;
+    if (getpid() != registry_pid) {
+        w.clear();   // entries inherited through fork are not ours
+        registry_pid = getpid();
+    }
+    w.push_back(writer);
+    host_atexit(discard_all_writers);
+}
+
+void unregister_writer(HostTextOut* writer) {
+    std::vector<HostTextOut*>& w = writers();
+    w.erase(std::remove(w.begin(), w.end(), writer), w.end());
+}
+
+}  // namespace hostio

@@ -1,0 +1,33 @@
+// Internal to the host layer: the hidden temporaries of the whole-file
+// writer.  A temporary ".<target>.<pid>.<k>.tmp" is created beside its
+// target and held under an exclusive flock for as long as its writer lives;
+// the lock tells a live writer's temporary from one a killed writer left.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class HostTextOut;
+
+namespace hostio {
+
+// The base name of a target as it appears in its temporaries' names (cut
+// so that the temporary's name stays within NAME_MAX).
+std::string temp_base(const std::string& target);
+
+// Removes every temporary of `target` that no live writer holds (any pid,
+// any k, letter case ignored).  A temporary whose lock is held is never
+// touched.
+void remove_stale_temporaries(const std::string& target);
+
+// Creates a fresh temporary for `target` with O_EXCL and takes its lock;
+// the descriptor, or -1 (errno set).  tmp receives its path.
+int create_temporary(const std::string& target, char* tmp, size_t tmpsz);
+
+// Writers with a live temporary; whatever is still registered when the
+// program ends is discarded by an exit handler, so no ordinary end leaves
+// a temporary behind.
+void register_writer(HostTextOut* writer);
+void unregister_writer(HostTextOut* writer);
+
+}  // namespace hostio

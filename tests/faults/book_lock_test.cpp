@@ -1,0 +1,166 @@
+// The same caller on two nodes at once: the first door holds the book for
+// its whole visit; a second door for that caller tells the caller where the
+// book is open and ends without touching it, and the converter leaves a
+// book alone while a door has it open.  Real door processes throughout.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "bbs/lib/fixture.h"
+#include "tests/faults/fault_kit.h"
+#include "tests/support/door_runner.h"
+#include "tests/support/live_door.h"
+
+namespace {
+
+using bbsfix::BbsTree;
+
+const char kMenu[] = "(B)eginning, (M)ore";
+const char kPause[] = "[Hit a key] ";
+const std::string kBook = book_file({{"alice@example.org", "Alice"}});
+
+// User 12 ("Test Caller") has a drop file on node 1 and on node 2.
+struct TwoNodes {
+    BbsTree tree{fault_tree_options()};
+    TwoNodes() {
+        tree.write_config(fault_config);
+        bbsfix::CallerProfile p = tree.options().caller;
+        p.node_num = 2;
+        tree.write_dropfile_for(2, p);
+        // The BBS shows the caller on node 2, where the second door runs.
+        tree.set_node_status(2, 3, 8, 12);
+    }
+    RunResult second_door(const std::string& keys) {
+        RunSpec s;
+        s.env["SBBSNODE"] = tree.node_dir_for(2);
+        s.keys = keys;
+        return run_door(tree, s);
+    }
+};
+
+TEST(BookLock, ASecondDoorForTheSameCallerLeavesTheBookToTheFirst) {
+    const struct {
+        const char* what;
+        uint8_t node1_status;      // node 1's record as the BBS keeps it
+        uint16_t node1_caller;
+        bool book_there;           // false: the first door makes a new book
+        const char* told;
+    } cases[] = {
+        {"node file names the node", 3, 12, true, "Your address book is already open on node 1.\r\n"},
+        {"quiet node", 4, 12, true, "Your address book is already open on node 1.\r\n"},
+        {"node file does not tell", 0, 0, true, "Your address book is already open on another node.\r\n"},
+        {"another caller on node 1", 3, 5, true, "Your address book is already open on another node.\r\n"},
+        {"book made by the first door", 3, 12, false, "Your address book is already open on node 1.\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoNodes t;
+        t.tree.set_node_status(1, c.node1_status, 8, c.node1_caller);
+        if (c.book_there) t.tree.write_door_file("PV12.ADD", kBook);
+        LiveDoor first(t.tree);
+        if (!c.book_there) {
+            ASSERT_TRUE(first.wait_for("Creating new Address Book file for you.\r\n")) << first.caller();
+            first.type("\r");
+        }
+        ASSERT_TRUE(first.wait_for(kMenu)) << first.caller();
+        const std::string held = t.tree.door_file("PV12.ADD");
+
+        // The second door's caller tries to add an address.
+        RunResult r = t.second_door("\rAsecond@example.org\r\r\rQ");
+        EXPECT_EQ(r.exit_code, 0);
+        const std::string message = std::string("\r\n\a") + c.told + "Close it there, then try again.\r\n";
+        EXPECT_NE(r.caller.find(message + kPause), std::string::npos) << r.caller;
+        EXPECT_EQ(r.caller.find(kMenu), std::string::npos) << "the second door showed the book";
+        EXPECT_EQ(t.tree.door_file("PV12.ADD"), held) << "the second door wrote the book";
+        EXPECT_FALSE(left_exists(t.tree.exec_dir(), "pelv2.src")) << "no hand-off";
+
+        // The first visit goes on and its additions are kept.
+        first.type("Afirst@example.org\r\r\rQ");
+        EXPECT_EQ(first.finish(), 0);
+        EXPECT_NE(t.tree.door_file("PV12.ADD").find("first@example.org\r\nNone\r\n"), std::string::npos);
+        EXPECT_EQ(t.tree.door_file("PV12.ADD").find("second@example.org"), std::string::npos);
+
+        // Once the first visit is over, the book opens on node 2 as usual.
+        RunResult later = t.second_door("Asecond@example.org\r\r\rQ");
+        EXPECT_EQ(later.exit_code, 0);
+        EXPECT_EQ(later.caller.find("already open"), std::string::npos) << later.caller;
+        std::string book = t.tree.door_file("PV12.ADD");
+        EXPECT_NE(book.find("first@example.org"), std::string::npos) << book;
+        EXPECT_NE(book.find("second@example.org"), std::string::npos) << book;
+    }
+}
+
+// Two callers on two nodes are independent: each has a book of their own.
+TEST(BookLock, DifferentCallersDoNotWaitForEachOther) {
+    TwoNodes t;
+    t.tree.set_node_status(1, 3, 8, 12);
+    bbsfix::CallerProfile other = t.tree.options().caller;
+    other.node_num = 2;
+    other.user_number = 3;
+    other.user_name = "Someone Else";
+    t.tree.write_dropfile_for(2, other);
+    t.tree.write_door_file("PV12.ADD", kBook);
+    t.tree.write_door_file("PV3.ADD", book_file({{"zed@example.org", "Zed"}}, "Someone Else"));
+    LiveDoor first(t.tree);
+    ASSERT_TRUE(first.wait_for(kMenu)) << first.caller();
+    RunResult r = t.second_door("Aother@example.org\r\r\rQ");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.caller.find("already open"), std::string::npos) << r.caller;
+    EXPECT_NE(t.tree.door_file("PV3.ADD").find("other@example.org"), std::string::npos);
+    first.type("Q");
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(t.tree.door_file("PV12.ADD"), kBook);
+}
+
+// The converter run while a caller is in the door: that caller's book is
+// reported like one that cannot be made, the others are converted, and the
+// visit's write-back is the book that stays.
+TEST(BookLock, TheConverterLeavesABookOpenInADoorAlone) {
+    TwoNodes t;
+    t.tree.set_node_status(1, 3, 8, 12);
+    t.tree.write_door_file("PV12.ADD", kBook);
+    t.tree.write_door_file("USER12.ADD", "Test Caller\r\nold@example.org\r\n");
+    t.tree.write_door_file("USER3.ADD", "Someone Else\r\nthird@example.org\r\n");
+    LiveDoor door(t.tree);
+    ASSERT_TRUE(door.wait_for(kMenu)) << door.caller();
+
+    RunSpec s;
+    s.args = {"12"};
+    s.cwd = t.tree.door_dir();
+    RunResult r = run_program(bin_path("pelvcnv"), s);
+    EXPECT_NE(r.out.find("\nFAILED TO CREATE NEW PV12.ADD FILE!!!\n\a\a"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nUSER3.ADD file updated successfully!\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(t.tree.door_file("PV12.ADD"), kBook);
+    EXPECT_EQ(t.tree.door_file("PV3.ADD"), "Someone Else\r\nthird@example.org\r\nNone\r\n");
+
+    door.type("Aadded@example.org\r\r\rQ");
+    EXPECT_EQ(door.finish(), 0);
+    EXPECT_EQ(t.tree.door_file("PV12.ADD"), book_file({{"added@example.org", "None"}, {"alice@example.org", "Alice"}}));
+
+    // With the door gone the same run converts that book too.
+    r = run_program(bin_path("pelvcnv"), s);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(t.tree.door_file("PV12.ADD"), "Test Caller\r\nold@example.org\r\nNone\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A lock file that cannot be opened (here a folder has its name) costs
+// the visit nothing: the door goes on as it always did.
+TEST(BookLock, AnUnusableLockFileDoesNotShutTheCallerOut) {
+    TwoNodes t;
+    t.tree.write_door_file("PV12.ADD", kBook);
+    std::filesystem::create_directory(t.tree.door_dir() + "PELVANE.LCK");
+    RunSpec s;
+    s.keys = "Aadded@example.org\r\r\rQ";
+    RunResult r = run_door(t.tree, s);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.caller.find("already open"), std::string::npos) << r.caller;
+    EXPECT_EQ(t.tree.door_file("PV12.ADD"), book_file({{"added@example.org", "None"}, {"alice@example.org", "Alice"}}));
+}
+
+}  // namespace

@@ -31,19 +31,9 @@ struct WinTree {
     }
     std::string script() const { return read_left(tree.exec_dir(), "PELV3.SRC"); }
     bool module_left() const { return left_exists(tree.exec_dir(), "PELV3.BIN"); }
-    // Nothing but the book (and the configuration, the door) in its folder:
-    // no temporary left behind.
-    std::vector<std::string> door_dir_names() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(tree.door_dir())) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     BbsTree tree;
     const std::string book = book_text({{"alpha@one.example", "first"}, {"Jo Ann@1:2/3", "fido"}});
 };
-
-const std::vector<std::string> kDoorDir = {"PELVANE.CFG", "PELVANE.EXE", "PV12.ADD"};
 
 // Input closed in the middle of each kind of prompt: the visit ends as on
 // carrier loss (code 0), with no hand-off and the book as it was.
@@ -72,7 +62,7 @@ TEST(WineEnds, HangUpInTheMiddleOfAPrompt) {
         EXPECT_EQ(r.exit_code, 0) << r.caller;
         EXPECT_EQ(t.tree.door_file("PV12.ADD"), t.book);
         EXPECT_EQ(t.script(), "") << "no hand-off after a hang-up";
-        EXPECT_EQ(t.door_dir_names(), kDoorDir);
+        EXPECT_EQ(names_in(t.tree.door_dir()), kDoorDirAfterVisit);
     }
 }
 
@@ -204,7 +194,7 @@ TEST(WineEnds, StandardHandlesMissing) {
                                  {"new@two.example", "new one"}}));
             EXPECT_EQ(t.script(), "setstr \"Jo Ann@1:2/3\\r\"\r\nungetstr \r\nMAIL_SEND_NETMAIL\r\n");
         }
-        EXPECT_EQ(t.door_dir_names(), kDoorDir);
+        EXPECT_EQ(names_in(t.tree.door_dir()), kDoorDirAfterVisit);
     }
 }
 

@@ -5,11 +5,12 @@
 // or ends with a clear message, and nothing stored is lost.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <string>
 
 #include "tests/support/compiled_module.h"
-#include "tests/support/scratch_files.h"
 #include "tests/wine/wine_kit.h"
 
 namespace fs = std::filesystem;
@@ -38,10 +39,25 @@ RunResult pick_first(const BbsTree& tree, RunSpec s = RunSpec()) {
     return run_wine_door(tree, s);
 }
 
+// A short folder of its own below /tmp (the drop file's data line holds 40
+// characters), removed afterwards.
+struct ShortRoot {
+    ShortRoot() {
+        char name[] = "/tmp/pv-XXXXXX";
+        path = mkdtemp(name) ? name : "";
+    }
+    ~ShortRoot() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+    std::string path;
+};
+
 TEST(WineInput, FoldersWithBlanksInTheirNames) {
     NEED_WINE("pelvane.exe", "baja.exe");
-    ScratchDir dir;
-    BbsTree tree(win_visit_options(), dir / "My BBS");
+    ShortRoot dir;
+    ASSERT_FALSE(dir.path.empty());
+    BbsTree tree(win_visit_options(), dir.path + "/My BBS");
     tree.write_config(win_config);
     tree.write_door_file("PV12.ADD", kBook);
     ASSERT_NE(dos(tree.exec_dir()).find(' '), std::string::npos);

@@ -6,10 +6,8 @@
 // a hold that outlasts the retries gives the door's message.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -246,12 +244,41 @@ TEST_F(WineShared, BookHeldOpenByAnotherProgramIsKeptWhole) {
             EXPECT_EQ(r.exit_code, 1);
         }
         EXPECT_EQ(tree->door_file("PV12.ADD"), book);
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(tree->door_dir()))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"PELVANE.CFG", "PELVANE.EXE", "PV12.ADD"}));
+        EXPECT_EQ(names_in(tree->door_dir()), kDoorDirAfterVisit);
     }
+}
+
+// The same caller on a second node while the first still has the book
+// open: the second door says so and ends without touching the book, and
+// the first one's changes are what is saved.
+TEST_F(WineShared, SameCallerOnASecondNodeIsToldTheBookIsOpen) {
+    NEED_WINE("pelvane.exe", "baja.exe");
+    own_node(0);
+    NodeState first;
+    first.status = 3;
+    first.caller = 12;
+    tree->set_node(1, first);
+    bbsfix::CallerProfile on_one = tree->options().caller;
+    on_one.node_num = 1;
+    tree->write_dropfile_for(1, on_one);
+    auto door = start_wine(tree->door_path(), {"EMAIL"}, tree->door_dir(),
+                           {{"SBBSNODE", dos(tree->node_dir_for(1))}});
+    ASSERT_TRUE(door->wait_for(kPrompt, 20000)) << door->caller();
+
+    RunSpec s;
+    s.keys = "\r";
+    RunResult second = run_wine_door(*tree, s);
+    EXPECT_EQ(second.exit_code, 0) << second.caller;
+    EXPECT_NE(second.caller.find("Your address book is already open on node 1.\r\nClose it there, then try again."),
+              std::string::npos)
+        << second.caller;
+    EXPECT_FALSE(left_exists(tree->exec_dir(), "PELV3.SRC"));
+    EXPECT_EQ(tree->door_file("PV12.ADD"), book);
+
+    door->type("Anew@one.example\rfrom node one\rNQ");
+    EXPECT_EQ(door->finish(20000), 0) << door->caller();
+    EXPECT_EQ(tree->door_file("PV12.ADD"),
+              book_text({{"friend@node.example", "note"}, {"new@one.example", "from node one"}}));
 }
 
 }  // namespace

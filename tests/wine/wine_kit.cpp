@@ -1,6 +1,7 @@
 // The Wine side of the door-level tests (see wine_kit.h).
 #include "tests/wine/wine_kit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,3 +152,13 @@ std::vector<std::string> processes_naming(const bbsfix::BbsTree& tree) {
     }
     return found;
 }
+
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::vector<std::string> kDoorDirAfterVisit = {"PELVANE.CFG", "PELVANE.EXE", "PELVANE.LCK", "PV12.ADD"};

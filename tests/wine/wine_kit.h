@@ -99,3 +99,9 @@ void install_win_program(const std::string& exe, const std::string& to);
 // Processes whose command line names the tree (a program started in it,
 // or on one of its files): what is left running.
 std::vector<std::string> processes_naming(const bbsfix::BbsTree& tree);
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::string& dir);
+// What a visit leaves in the door's folder: the program, its configuration,
+// the lock file of the callers' books and the book; no temporary.
+extern const std::vector<std::string> kDoorDirAfterVisit;

@@ -4,6 +4,7 @@
 // bytes as the Linux build.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <regex>
 #include <string>
 
@@ -111,6 +112,38 @@ TEST(WineVisit, EveryFormOfTheHandOff) {
         if (!quit) {
             EXPECT_EQ(m.text, std::string(c.setstr) + "\r");
         }
+    }
+}
+
+// The page's date and time follow the configured time zone (set with
+// _putenv and _tzset on Windows), not the machine's.
+TEST(WineVisit, ClockShownInTheConfiguredZone) {
+    NEED_WINE("pelvane.exe", "baja.exe");
+    const struct {
+        const char* tz;
+        long east_s;   // seconds east of UTC
+    } cases[] = {{"TZ=UTC0", 0}, {"TZ=EST5", -5 * 3600}, {"TZ=JST-9", 9 * 3600}, {"TZ=NPT-5:45", 20700}};
+    // The line as it reads at time t in the zone.
+    auto line_at = [](time_t t, long east_s) {
+        time_t shifted = t + east_s;
+        struct tm tm;
+        gmtime_r(&shifted, &tm);
+        char date[64], clock[16];
+        std::strftime(date, sizeof date, "%A, %B %d, %Y", &tm);
+        std::strftime(clock, sizeof clock, "%I:%M%p", &tm);
+        return std::string("Todays date is ") + date + " and the local time is " + clock + ".\r\n";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tz);
+        WinVisit v(book_text(two), std::string("InternetOption SUUCP\r\nTimeZone ") + c.tz + "\r\n");
+        time_t before = time(nullptr);
+        RunResult r = v.run("Q");
+        time_t after = time(nullptr);
+        ASSERT_EQ(r.exit_code, 0) << r.caller;
+        bool shown = r.caller.find(line_at(before, c.east_s)) != std::string::npos ||
+                     r.caller.find(line_at(after, c.east_s)) != std::string::npos;
+        EXPECT_TRUE(shown) << "expected " << line_at(before, c.east_s) << r.caller;
+        EXPECT_EQ(r.caller.find("Unable to set TZ"), std::string::npos);
     }
 }
 

@@ -106,6 +106,31 @@ TEST(WineInput, DropFileWrittenOtherwise) {
     }
 }
 
+// SBBSNODE as a sysop may write it by hand: without its trailing
+// backslash, or with forward slashes.
+TEST(WineInput, NodeDirectoryWrittenOtherwise) {
+    NEED_WINE("pelvane.exe", "baja.exe");
+    const struct {
+        const char* what;
+        bool forward_slashes;
+        bool trailing;
+    } cases[] = {{"no trailing backslash", false, false}, {"forward slashes", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BbsTree tree(win_visit_options());
+        tree.write_config(win_config);
+        tree.write_door_file("PV12.ADD", kBook);
+        std::string node = dos(tree.node_dir());
+        if (!c.trailing) node.pop_back();
+        if (c.forward_slashes)
+            for (char& ch : node)
+                if (ch == '\\') ch = '/';
+        RunSpec s;
+        s.env["SBBSNODE"] = node;
+        expect_usual_visit(tree, tree.exec_dir(), pick_first(tree, s));
+    }
+}
+
 // The data directory's line holds 40 characters: a longer one is cut
 // there, even where the whole line would have named the right folder.  A
 // cut data directory has no user file: the door ends with its message, and

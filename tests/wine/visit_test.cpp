@@ -156,9 +156,11 @@ std::string without_clock(const std::string& caller) {
 
 TEST(WineVisit, SameVisitSameBytesOnLinuxAndWindows) {
     NEED_WINE("pelvane.exe", "baja.exe");
-    // A visit that shows a page, the help, an added and an edited entry, a
-    // deletion and then picks an entry; ANSI colours on.
-    const std::string keys = "H\rAnew@four.example\rfour\rNE1Yalpha@one.example\rfirst, edited\rD3Y2";
+    // A visit that sends a message to node 2, shows a page, the help, an
+    // added and an edited entry, a deletion and then picks an entry; ANSI
+    // colours on.
+    const std::string keys =
+        "\x10" "2hello from node three\rH\rAnew@four.example\rfour\rNE1Yalpha@one.example\rfirst, edited\rD3Y2";
     const std::string book = book_text(two);
     const std::string config = "InternetOption uucp@1:2/3\r\nTimeZone TZ=UTC0\r\n";
 
@@ -176,6 +178,8 @@ TEST(WineVisit, SameVisitSameBytesOnLinuxAndWindows) {
     wo.caller.terminal = bbsfix::Terminal::Color;
     WinVisit win(book, config, wo);
 
+    for (BbsTree* t : {&linux_tree, &win.tree}) t->set_node_status(2, 3, 0, 1);
+
     RunSpec s;
     s.keys = keys;
     RunResult on_linux = run_door(linux_tree, s);
@@ -189,6 +193,21 @@ TEST(WineVisit, SameVisitSameBytesOnLinuxAndWindows) {
     EXPECT_FALSE(linux_script.empty());
     EXPECT_EQ(win.script(), linux_script);
     EXPECT_EQ(read_left(win.tree.exec_dir(), kModuleOf), read_left(linux_tree.exec_dir(), "pelv3.bin"));
+    // Files made in the BBS's folders get the same names on both.
+    auto made = [](const std::string& dir) {
+        std::vector<std::string> names;
+        for (const std::string& n : names_in(dir))
+            if (n != "baja" && n != "BAJA.EXE") names.push_back(n);
+        return names;
+    };
+    EXPECT_EQ(made(win.tree.exec_dir()), (std::vector<std::string>{"pelv3.bin", "pelv3.src"}));
+    EXPECT_EQ(made(win.tree.exec_dir()), made(linux_tree.exec_dir()));
+    EXPECT_EQ(names_in(win.tree.msgs_dir()), std::vector<std::string>{"n002.msg"});
+    EXPECT_EQ(names_in(win.tree.msgs_dir()), names_in(linux_tree.msgs_dir()));
+    const std::string message = BbsTree::read_file(linux_tree.node_msg_path(2));
+    EXPECT_NE(message.find("hello from node three"), std::string::npos) << message;
+    EXPECT_EQ(read_left(win.tree.msgs_dir(), "n002.msg"), message);
+    EXPECT_EQ(win.tree.node(2).flags, linux_tree.node(2).flags);
 }
 
 }  // namespace

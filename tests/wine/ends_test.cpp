@@ -5,14 +5,14 @@
 // and the door is started without its standard handles.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
 
-#include "tests/support/compiled_module.h"
+#include "mylibs/xsdk.h"
 #include "tests/wine/wine_kit.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +62,38 @@ TEST(WineEnds, HangUpInTheMiddleOfAPrompt) {
         EXPECT_EQ(r.exit_code, 0) << r.caller;
         EXPECT_EQ(t.tree.door_file("PV12.ADD"), t.book);
         EXPECT_EQ(t.script(), "") << "no hand-off after a hang-up";
+        EXPECT_EQ(names_in(t.tree.door_dir()), kDoorDirAfterVisit);
+    }
+}
+
+// The call's own limits, with the caller still on the line: the time left
+// runs out while the door waits for a key, or the BBS tells the node's
+// door to end.  Code 0, nothing handed over, the book as it was.
+TEST(WineEnds, TimeUsedUpOrNodeInterrupted) {
+    NEED_WINE("pelvane.exe", "baja.exe");
+    const struct {
+        const char* what;
+        bool time_up;
+        const char* shown;   // "" when nothing in particular
+    } cases[] = {{"time used up in the add loop", true, "Time's up."}, {"node interrupted", false, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bbsfix::TreeOptions o = win_visit_options();
+        if (c.time_up) o.caller.timeleft = 1;
+        WinTree t(o);
+        if (!c.time_up) t.tree.set_node_flags(3, NF_INTERRUPT);
+        RunSpec s;
+        s.keys = "Anew@node.example\r";
+        s.leave_open = true;
+        s.timeout_ms = 20000;
+        RunResult r = run_wine_door(t.tree, s);
+        EXPECT_FALSE(r.timed_out) << r.caller;
+        EXPECT_EQ(r.exit_code, 0) << r.caller;
+        if (*c.shown) {
+            EXPECT_NE(r.caller.find(c.shown), std::string::npos) << r.caller;
+        }
+        EXPECT_EQ(t.script(), "");
+        EXPECT_EQ(t.tree.door_file("PV12.ADD"), t.book);
         EXPECT_EQ(names_in(t.tree.door_dir()), kDoorDirAfterVisit);
     }
 }

@@ -29,6 +29,12 @@ std::string find_tmux() {
     return "";
 }
 
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; i++) out += s;
+    return out;
+}
+
 std::string quoted(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -86,6 +92,9 @@ TEST(WineConfigEditor, SysopEditsAndSavesInWinesConsole) {
     EXPECT_NE(first.find("  [A] SysOp Name                    : No Name"), std::string::npos) << first;
     EXPECT_NE(first.find("  [E] TimeZone Variable             : TZ=CST6EDT"), std::string::npos) << first;
     EXPECT_NE(first.find("  [Q] Quit Configuration"), std::string::npos) << first;
+    // The rule under the title is 79 bytes 0xC4: shown as box lines only
+    // when the console was switched to code page 437.
+    EXPECT_NE(first.find("\n" + repeat("\u2500", 79) + "\n"), std::string::npos) << first;
 
     t.type("a");
     ASSERT_TRUE(t.wait_for("Enter the SysOp Name:")) << t.screen();

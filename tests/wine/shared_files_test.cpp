@@ -6,6 +6,7 @@
 // a hold that outlasts the retries gives the door's message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -246,6 +247,35 @@ TEST_F(WineShared, BookHeldOpenByAnotherProgramIsKeptWhole) {
         EXPECT_EQ(tree->door_file("PV12.ADD"), book);
         EXPECT_EQ(names_in(tree->door_dir()), kDoorDirAfterVisit);
     }
+}
+
+// Temporaries that writers killed earlier left beside the book are
+// removed by the next write of it, in any letter case; one that a live
+// writer still holds open is not touched.
+TEST_F(WineShared, StaleTemporariesGoAndALiveWritersStays) {
+    NEED_WINE("pelvane.exe", "baja.exe", "holdfile.exe");
+    const std::string dir = tree->door_dir();
+    const std::vector<std::string> stale = {".PV12.ADD.4242.0.tmp", ".pv12.add.77.3.TMP"};
+    for (const std::string& n : stale) BbsTree::write_file(dir + n, "half a book\r\n");
+    const std::string live = ".PV12.ADD.555.1.tmp";
+    BbsTree::write_file(dir + live, "being written\r\n");
+    // Not a temporary of the book: left alone.
+    BbsTree::write_file(dir + ".PV12.ADD.notes", "the sysop's\r\n");
+    RunResult r;
+    {
+        auto writer = WinHolder::file(dir + live, "none");
+        ASSERT_TRUE(writer->held());
+        RunSpec s;
+        s.keys = "Anew@two.example\rnew one\rNQ";
+        r = run_wine_door(*tree, s);
+    }
+    EXPECT_EQ(r.exit_code, 0) << r.caller;
+    EXPECT_EQ(tree->door_file("PV12.ADD"), book_text({{"friend@node.example", "note"}, {"new@two.example", "new one"}}));
+    std::vector<std::string> expected = {".PV12.ADD.555.1.tmp", ".PV12.ADD.notes"};
+    expected.insert(expected.end(), kDoorDirAfterVisit.begin(), kDoorDirAfterVisit.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(dir), expected);
+    EXPECT_EQ(BbsTree::read_file(dir + live), "being written\r\n");
 }
 
 // The same caller on a second node while the first still has the book

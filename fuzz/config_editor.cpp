@@ -12,6 +12,7 @@
 #include "fuzz/kit/door_session.h"
 #include "fuzz/kit/fuzzkit.h"
 #include "pelvane/pelvane.h"
+#include "pelvane/version.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ using Settings = std::vector<std::string>;   // 16 values, then RealNames
 Settings run(const std::string& script) {
     od_control_reset();
     od_kit_state = OdKitState{};
-    copy_field(od_control.od_prog_name, "Pelvane 2.23");
+    copy_field(od_control.od_prog_name, PELV_PROGRAM_NAME);
     copy_field(configfile, (fuzz_dir() + kRel).c_str());
     od_control.od_config_filename = configfile;
     od_control.od_force_local = true;

@@ -19,6 +19,7 @@
 #include "fuzz/kit/fuzz_tree.h"
 #include "fuzz/kit/fuzzkit.h"
 #include "pelvane/pelvane.h"
+#include "pelvane/version.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sec_warn = 120;
     sec_timeout = 180;
     od_control_reset();
-    copy_field(od_control.od_prog_name, "Pelvane 2.23");
+    copy_field(od_control.od_prog_name, PELV_PROGRAM_NAME);
     pelvane_settings_defaults();
     realnames = flags & 2 ? 'Y' : 'N';
     copy_field(internet, flags & 4 ? "gate@uucp.example" : "NONE");

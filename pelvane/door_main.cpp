@@ -9,14 +9,14 @@
 #include "host/host.h"
 #include "mylibs/xsdk.h"
 #include "pelvane/pelvane.h"
+#include "pelvane/version.h"
 
 char configfile[128];
 char executable[13];
 
 namespace {
 
-const char kProgramName[] = "Pelvane 2.23";
-
+const char kProgramName[] = PELV_PROGRAM_NAME;
 
 bool same_word(const char* a, const char* b) { return book_compare(a, b) == 0; }
 

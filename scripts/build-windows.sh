@@ -5,8 +5,7 @@
 # CMake (for instance -DPELV_TESTS=OFF).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 6 ] && jobs=6
+jobs=${PELV_JOBS:-$(nproc 2>/dev/null || echo 2)}   # PELV_JOBS: fewer on a shared machine
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" "$@" >/dev/null
 cmake --build build-win -j "$jobs"

@@ -105,8 +105,8 @@ BbsTree::BbsTree(const TreeOptions& options, const std::string& root) : opt_(opt
     if (!opt_.bin_dir.empty()) {
         std::string bin = with_slash(opt_.bin_dir);
         std::string door = bin + "pelvane" + opt_.program_ext, baja = bin + "baja" + opt_.program_ext;
-        if (opt_.with_door && exists(door)) install_program(door, door_path(), false);
-        if (opt_.with_baja && exists(baja)) install_program(baja, baja_path(), true);
+        if (opt_.with_door && exists(door)) install_program(door, door_path());
+        if (opt_.with_baja && exists(baja)) install_program(baja, baja_path());
     }
 }
 
@@ -149,20 +149,16 @@ std::string BbsTree::config_path_for(const std::string& program_path) {
     return program_path + ".cfg";
 }
 
-void BbsTree::install_program(const std::string& from, const std::string& to, bool link_ok) {
-    std::error_code ec;
-    fs::remove(to, ec);
-    // A hard link keeps the program's own path inside the tree (the door
-    // finds its configuration beside itself); a symbolic link would not.
-    fs::create_hard_link(from, to, ec);
-    if (!ec) return;
-    if (link_ok) {
-        fs::create_symlink(fs::absolute(from), to, ec);
-        if (!ec) return;
-    }
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec);
+void BbsTree::install_program(const std::string& from, const std::string& to) {
+    // A copy of its own, as a sysop installs a door: the program's own path
+    // lies inside the tree (the door finds its configuration beside
+    // itself), a rebuild leaves the tree as it was, and copying a newer
+    // build over it works.  A link would give up one of these.
+    std::string partial = to + ".partial";
+    fs::copy_file(from, partial, fs::copy_options::overwrite_existing);
+    fs::permissions(partial, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    fs::rename(partial, to);
 }
 
 // ---------------------------------------------------------------- drop file

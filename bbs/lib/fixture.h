@@ -6,7 +6,7 @@
 //   <root>/ctrl/node.dab          N node records of 15 bytes
 //   <root>/data/user/name.dat     user names in 25- or 30-character records
 //   <root>/data/msgs/             user and node message files
-//   <root>/exec/baja              the compiler stand-in (when it is built)
+//   <root>/exec/baja              a copy of the compiler stand-in (when built)
 //   <root>/text/
 //   <root>/xtrn/pelvane/pelvane   a copy of the built door (+ configuration)
 //
@@ -200,7 +200,7 @@ public:
 
 private:
     std::string name(const char* lower) const;   // lower or upper case
-    void install_program(const std::string& from, const std::string& to, bool link_ok);
+    void install_program(const std::string& from, const std::string& to);
 
     TreeOptions opt_;
     std::string root_;

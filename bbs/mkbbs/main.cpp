@@ -1,8 +1,8 @@
 // mkbbs: lays out a BBS tree for the door from the command line (the demo
 // uses it).  The built door and compiler stand-in beside this program are
-// copied (or linked) into the tree.
+// copied into the tree.
 //
-//   mkbbs DIR [options]
+//   mkbbs DIR [options]        mkbbs --help
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +16,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void usage() {
-    std::printf(
+void usage(std::FILE* to) {
+    std::fprintf(to,
         "usage: mkbbs DIR [options]\n"
+        "Lays out a small BBS in DIR for trying the door: node directories with\n"
+        "the drop file xtrn.dat, ctrl/node.dab, data/user/name.dat, data/msgs/,\n"
+        "exec/ with a copy of the compiler stand-in baja, and the door's own\n"
+        "directory xtrn/pelvane/ with a copy of the door.  It prints the\n"
+        "directories and the command that starts the door as the BBS would.\n"
+        "\n"
         "  --upper              upper-case names, as copied from DOS\n"
         "  --nodes N            node records in node.dab (4)\n"
         "  --node N             the door's node (1)\n"
@@ -36,7 +42,14 @@ void usage() {
         "  --xtrns A,B,...      the BBS's external program names\n"
         "  --door-name NAME     file name of the door in its directory (pelvane)\n"
         "  --config FILE        copy FILE as the door's configuration\n"
-        "  --bin DIR            where the built programs are (beside mkbbs)\n");
+        "  --bin DIR            where the built programs are (beside mkbbs)\n"
+        "  -h, --help           this text\n");
+}
+
+bool asks_for_help(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
 }
 
 std::vector<std::string> split_commas(const std::string& s) {
@@ -68,9 +81,13 @@ std::string own_dir(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (asks_for_help(argc, argv)) {
+        usage(stdout);
+        return 0;
+    }
     if (argc < 2 || argv[1][0] == '-') {
-        usage();
-        return 1;
+        usage(stderr);
+        return 2;
     }
     try {
         bbsfix::TreeOptions o;
@@ -116,9 +133,12 @@ int main(int argc, char** argv) {
 
         bbsfix::BbsTree tree(o, argv[1]);
         if (!config.empty()) tree.write_config(bbsfix::BbsTree::read_file(config));
-        std::printf("node dir  %s\nctrl dir  %s\ndata dir  %s\nexec dir  %s\ndoor      %s\nconfig    %s\n",
+        std::printf("node dir  %s\nctrl dir  %s\ndata dir  %s\nexec dir  %s\ndoor      %s\n",
                     tree.node_dir().c_str(), tree.ctrl_dir().c_str(), tree.data_dir().c_str(),
-                    tree.exec_dir().c_str(), tree.door_path().c_str(), tree.config_path().c_str());
+                    tree.exec_dir().c_str(), tree.door_path().c_str());
+        // Only a file that is there: without --config the door runs on
+        // its defaults until `pelvane CONFIG` writes one.
+        if (!config.empty()) std::printf("config    %s\n", tree.config_path().c_str());
         std::printf("run:      cd %s && SBBSNODE=%s %s EMAIL\n", tree.door_dir().c_str(),
                     tree.node_dir().c_str(), tree.door_path().c_str());
     } catch (const std::exception& e) {

@@ -1,7 +1,7 @@
 // rundoor: starts a door in this terminal the way the BBS would, for the
 // demo and for tests that look at the screen.
 //
-//   rundoor NODE_DIR DOOR_DIR PROGRAM [ARGUMENT...]
+//   rundoor NODE_DIR DOOR_DIR PROGRAM [ARGUMENT...]      rundoor --help
 //
 // The door runs in DOOR_DIR with SBBSNODE=NODE_DIR.  It reads its keys
 // straight from this terminal (put into raw mode here for the whole run and
@@ -143,6 +143,20 @@ void translate(int from) {
     _exit(127);
 }
 
+const char kUsage[] =
+    "usage: rundoor NODE_DIR DOOR_DIR PROGRAM [ARGUMENT...]\n"
+    "Starts PROGRAM (the door) in this terminal the way the BBS would: in\n"
+    "DOOR_DIR, with SBBSNODE=NODE_DIR, its keys from this terminal (raw mode\n"
+    "for the run), and what it writes for the caller (standard error) shown\n"
+    "here in UTF-8, code page 437 frames and all.  The result is the door's\n"
+    "exit code.\n"
+    "  example: rundoor /tmp/bbs/node1/ /tmp/bbs/xtrn/pelvane/ ./pelvane EMAIL\n"
+    "  -h, --help   this text\n";
+
+bool asks_for_help(int argc, char** argv) {
+    return argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0);
+}
+
 int exit_code(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -152,8 +166,12 @@ int exit_code(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (asks_for_help(argc, argv)) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc < 4) {
-        fprintf(stderr, "usage: rundoor NODE_DIR DOOR_DIR PROGRAM [ARGUMENT...]\n");
+        fputs(kUsage, stderr);
         return 2;
     }
     int fds[2];

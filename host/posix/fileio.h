@@ -61,8 +61,6 @@ bool find_file(const std::string& path, std::string& real);
 // that do not exist are lower-cased when lower, the last component too.
 std::string resolve_folders(const std::string& path, bool lower);
 
-bool has_wildcard(const char* name);
-bool wild_match(const char* pat, const char* name);   // case-insensitive
 std::string dir_of(const std::string& path);           // "" for a bare name
 std::string base_of(const std::string& path);
 

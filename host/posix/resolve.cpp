@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/posix/fileio.h"
+#include "host/wildcard.h"
 #include "host/host.h"
 
 namespace hostio {
@@ -23,27 +24,6 @@ bool same_name(const char* a, const char* b) {
     for (; *a && *b; a++, b++)
         if (fold(*a) != fold(*b)) return false;
     return *a == *b;
-}
-
-bool glob(const char* p, const char* n) {
-    const char* star = nullptr;
-    const char* resume = nullptr;
-    while (*n) {
-        if (*p == '*') {
-            star = p++;
-            resume = n;
-        } else if (*p == '?' || (*p && fold(*p) == fold(*n))) {
-            p++;
-            n++;
-        } else if (star) {
-            p = star + 1;
-            n = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*p == '*') p++;
-    return *p == '\0';
 }
 
 struct Split {
@@ -127,17 +107,6 @@ bool resolve_parents(const Split& s, std::string& dir) {
 
 }  // namespace
 
-bool has_wildcard(const char* name) { return strpbrk(name, "*?") != nullptr; }
-
-bool wild_match(const char* pat, const char* name) {
-    if (glob(pat, name)) return true;
-    // As on DOS, "NAME.*" also matches NAME without an extension.
-    size_t len = strlen(pat);
-    if (len >= 2 && !strcmp(pat + len - 2, ".*") && !strchr(name, '.'))
-        return glob(std::string(pat, len - 2).c_str(), name);
-    return false;
-}
-
 std::string dir_of(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return "";
@@ -168,10 +137,10 @@ bool find_file(const std::string& path, std::string& real) {
     Split s = split(path);
     if (s.parts.empty()) return false;
     const std::string& last = s.parts.back();
-    if (!has_wildcard(last.c_str())) return resolve_existing(path, Want::Regular, false, real);
+    if (!host_has_wildcard(last.c_str())) return resolve_existing(path, Want::Regular, false, real);
     std::string dir, name;
     if (!resolve_parents(s, dir)) return false;
-    auto match = [&](const char* n) { return n[0] != '.' && wild_match(last.c_str(), n); };
+    auto match = [&](const char* n) { return n[0] != '.' && host_wild_match(last.c_str(), n); };
     if (!scan(dir, Want::Regular, match, name)) return false;
     real = join(dir, name);
     return true;

@@ -133,33 +133,6 @@ bool HostTextOut::flush() {
     return !failed_;
 }
 
-void HostTextOut::put_raw(const void* data, size_t n) {
-    if (!ok()) return;
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    while (n > 0 && !failed_) {
-        if (used_ == sizeof buf_ && !flush()) return;
-        size_t room = sizeof buf_ - used_;
-        size_t take = n < room ? n : room;
-        memcpy(buf_ + used_, p, take);
-        used_ += take;
-        p += take;
-        n -= take;
-    }
-}
-
-void HostTextOut::put(const char* text) {
-    if (!text || !ok()) return;
-    const char* start = text;
-    for (const char* s = text; *s; s++) {
-        if (*s == '\n') {
-            put_raw(start, static_cast<size_t>(s - start));
-            put_raw("\r\n", 2);
-            start = s + 1;
-        }
-    }
-    put_raw(start, strlen(start));
-}
-
 bool HostTextOut::commit(HostDurability durability) {
     if (fd_ < 0) return false;
     if (!flush() || (durability == HostDurability::Synced && !host_sys.FlushFileBuffers(winio::handle_of(fd_)))) {

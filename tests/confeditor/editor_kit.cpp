@@ -7,6 +7,7 @@
 #include "common/bounded.h"
 #include "doorkit/od.h"
 #include "pelvane/pelvane.h"
+#include "pelvane/version.h"
 #include "tests/support/test_env.h"
 
 const std::string kDefaultFile =
@@ -163,7 +164,7 @@ ScriptedConsole::~ScriptedConsole() {
 void prepare_editor(const std::string& config_path) {
     od_control_reset();
     od_kit_state = OdKitState{};
-    copy_field(od_control.od_prog_name, "Pelvane 2.23");
+    copy_field(od_control.od_prog_name, PELV_PROGRAM_NAME);
     copy_field(configfile, config_path.c_str());
     od_control.od_config_filename = configfile;
     od_control.od_force_local = true;

@@ -12,6 +12,7 @@
 #include "doorkit/od.h"
 #include "mylibs/xsdk.h"
 #include "pelvane/pelvane.h"
+#include "pelvane/version.h"
 #include "pelvane/screen.h"
 
 namespace fs = std::filesystem;
@@ -95,7 +96,7 @@ void ScreenVisit::SetUp() {
     copy_field(fido_add, "1:234/5");
     copy_field(qwk_add, "PELVBBS");
     realnames = 0;
-    copy_field(od_control.od_prog_name, "Pelvane 2.23");
+    copy_field(od_control.od_prog_name, PELV_PROGRAM_NAME);
 
     char templ[] = "/tmp/pelv-screen-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);

@@ -1,7 +1,7 @@
 // Running a program on Windows: no shell, every argument arrives as given
 // (quoted by the C run-time's rules), standard input and output are NUL,
 // an exception counts as failure, and at the time limit the program and
-// everything it started are ended.
+// everything it started are ended (and what it started ends with it).
 #include <windows.h>
 
 #include <cstdlib>
@@ -87,6 +87,13 @@ TEST_F(Runner, TimeLimitEndsTheProgramAndWhatItStarted) {
     std::string pid = get("pid.txt");
     ASSERT_FALSE(pid.empty()) << "the helper was started";
     EXPECT_TRUE(process_ended(static_cast<DWORD>(std::atol(pid.c_str()))));
+}
+
+TEST_F(Runner, WhatTheProgramStartedEndsWithIt) {
+    EXPECT_EQ(run({probe_program(), "spawn-exit", at("pid.txt")}, 30), 0);
+    std::string pid = get("pid.txt");
+    ASSERT_FALSE(pid.empty()) << "the helper was started";
+    EXPECT_TRUE(process_ended(static_cast<DWORD>(std::atol(pid.c_str())))) << "no helper runs on unseen";
 }
 
 }  // namespace

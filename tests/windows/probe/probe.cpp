@@ -8,6 +8,7 @@
 //   probe sleep              waits for ever
 //   probe spawn OUT          starts "probe sleep", puts its process id in
 //                            OUT, then waits for ever
+//   probe spawn-exit OUT     the same, but ends at once with 0
 //   probe crash              ends by an access violation
 //   probe keys OUT           reads keys through the host terminal: for each
 //                            "<key> <ms waited>\n" into OUT, until the end
@@ -36,14 +37,14 @@ void put(const char* path, const std::string& text) {
     std::fclose(f);
 }
 
-int spawn_sleeper(const char* self, const char* out) {
+int spawn_sleeper(const char* self, const char* out, bool wait) {
     std::string cmd = std::string("\"") + self + "\" sleep";
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessA(self, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 91;
     put(out, std::to_string(pi.dwProcessId));
-    Sleep(INFINITE);
+    if (wait) Sleep(INFINITE);
     return 0;
 }
 
@@ -115,10 +116,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "sleep") Sleep(INFINITE);
-    if (mode == "spawn") {
+    if (mode == "spawn" || mode == "spawn-exit") {
         char self[MAX_PATH];
         GetModuleFileNameA(nullptr, self, sizeof self);
-        return spawn_sleeper(self, out);
+        return spawn_sleeper(self, out, mode == "spawn");
     }
     if (mode == "crash") {
         volatile int* nowhere = nullptr;

@@ -1,0 +1,54 @@
+# Installation and packages.  `cmake --install` puts the door and the
+# converter into bin/ and the sysop's documents into share/doc/pelvane/;
+# the BBS stand-in and the tests are for development and stay out.  CPack
+# turns the same installation into a Debian package and a .tar.gz of the
+# static programs (scripts/package.sh makes them for amd64 and arm64).
+include(GNUInstallDirs)
+
+install(TARGETS pelvane pelvcnv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES docs/sysop-guide.md docs/converter.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The guide's pictures, so that it reads the same from the installed copy.
+install(DIRECTORY docs/img DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL FILES_MATCHING PATTERN "*.png")
+
+set(PELV_PACKAGE_MAINTAINER "Pelvane developers <pelvane@localhost>"
+  CACHE STRING "Maintainer field of the Debian package")
+
+# Debian's name for the target machine.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  set(PELV_DEB_ARCH arm64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$")
+  set(PELV_DEB_ARCH amd64)
+else()
+  set(PELV_DEB_ARCH ${CMAKE_SYSTEM_PROCESSOR})
+endif()
+
+set(CPACK_PACKAGE_NAME pelvane)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Pelvane")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_CONTACT "${PELV_PACKAGE_MAINTAINER}")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_PACKAGE_FILE_NAME pelvane-${PROJECT_VERSION}-linux-${PELV_DEB_ARCH})
+# The archive unpacks into one folder of that name (bin/, share/doc/...);
+# the Debian package installs below /usr.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${PELV_DEB_ARCH})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PELV_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Both programs are linked statically: the package needs nothing else.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+# The first line of the control field is the summary above; CPack indents
+# these lines and turns the empty one into the paragraph break.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Pelvane keeps a private list of mail addresses with notes for each caller
+of a BBS. The caller picks an address from the list and the BBS's own
+NetMail command starts with that address already typed, through a small
+module the door writes and compiles with the BBS's Baja compiler.
+
+The package holds the door (pelvane), the converter of release 1.0 books
+(pelvcnv) and the system operator's guide in /usr/share/doc/pelvane.")
+include(CPack)

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Makes every package of the door into dist/:
+#   pelvane_<version>_amd64.deb, pelvane-<version>-linux-amd64.tar.gz
+#   pelvane_<version>_arm64.deb, pelvane-<version>-linux-arm64.tar.gz
+#       (cross-built with g++-aarch64-linux-gnu)
+#   pelvane-<version>-windows-x64.zip
+#       (when the Windows cross build, scripts/build-windows.sh, is there)
+# Each Linux package comes from a release build of its own in build-pkg/;
+# the programs are linked statically, so the packages need nothing else.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$(pwd)
+jobs=${PELV_JOBS:-$(nproc 2>/dev/null || echo 2)}
+dist="$top/dist"
+rm -rf "$dist"
+mkdir -p "$dist"
+
+# One release build and its packages: package_linux NAME [CMAKE OPTION...]
+package_linux() {
+    local name=$1; shift
+    local dir="$top/build-pkg/$name"
+    echo "== packages for $name"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELV_TESTS=OFF "$@" >/dev/null
+    if ! cmake --build "$dir" -j "$jobs" --target pelvane pelvcnv >"$dir/build.log" 2>&1; then
+        cat "$dir/build.log" >&2
+        exit 1
+    fi
+    rm -rf "$dir/cpack"
+    (cd "$dir" && cpack -B "$dir/cpack" >/dev/null)
+    cp "$dir"/cpack/*.deb "$dir"/cpack/*.tar.gz "$dist/"
+}
+
+package_linux amd64
+if command -v aarch64-linux-gnu-g++ >/dev/null; then
+    package_linux arm64 -DCMAKE_TOOLCHAIN_FILE="$top/cmake/aarch64-linux-gnu.cmake"
+else
+    echo "== no arm64 packages: aarch64-linux-gnu-g++ is missing (scripts/install-deps.sh installs it)" >&2
+    exit 1
+fi
+
+version=$(sed -n 's/^#define PELV_VERSION "\(.*\)"$/\1/p' "$top/build-pkg/amd64/generated/pelvane/version.h")
+
+# The configuration file the editor writes when there is none: its 18
+# lines with the editor's defaults, named as PELVANE.EXE reads it.
+sample_config() {
+    local work
+    work=$(mktemp -d "${TMPDIR:-/tmp}/pelv-cfg.XXXXXX")
+    cp "$top/build-pkg/amd64/bin/pelvane" "$work/PELVANE.EXE"
+    # Q leaves the editor, Enter answers the question to save.
+    printf 'Q\r' | "$work/PELVANE.EXE" CONFIG >/dev/null
+    cp "$work/PELVANE.CFG" "$1"
+    rm -rf "$work"
+}
+
+if [ -x scripts/build-windows.sh ]; then
+    echo "== package for Windows"
+    ./scripts/build-windows.sh
+    name="pelvane-$version-windows-x64"
+    stage="$top/build-pkg/windows/$name"
+    rm -rf "$top/build-pkg/windows"
+    mkdir -p "$stage"
+    cp build-win/bin/pelvane.exe "$stage/PELVANE.EXE"
+    cp build-win/bin/pelvcnv.exe "$stage/PELVCNV.EXE"
+    sample_config "$stage/PELVANE.CFG"
+    cp docs/sysop-guide.md docs/converter.md "$stage/"
+    if [ -d docs/img ]; then
+        mkdir -p "$stage/img"
+        cp docs/img/*.png "$stage/img/"
+    fi
+    (cd "$top/build-pkg/windows" && cmake -E tar cf "$dist/$name.zip" --format=zip "$name")
+else
+    echo "== no Windows package: scripts/build-windows.sh is not there"
+fi
+
+echo "== dist/"
+(cd "$dist" && ls -l --time-style=+ | sed 1d | awk '{ printf "  %-40s %9d bytes\n", $NF, $5 }')

@@ -45,7 +45,9 @@ echo "== normal build: tests, the packages' included"
 )
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 build build-asan -DPELV_SANITIZE=ON
+# The Windows programs under Wine (label wine) are the same in both builds:
+# they run once, in the normal one.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_tests build-asan -LE packaging
+  run_tests build-asan -LE 'packaging|wine'
 echo "== fuzz targets over their seeds (clang, ASan + UBSan)"
 ./scripts/fuzz-smoke.sh

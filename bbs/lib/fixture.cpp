@@ -104,8 +104,9 @@ BbsTree::BbsTree(const TreeOptions& options, const std::string& root) : opt_(opt
     if (opt_.with_names) write_names(opt_.users, opt_.name_len);
     if (!opt_.bin_dir.empty()) {
         std::string bin = with_slash(opt_.bin_dir);
-        if (opt_.with_door && exists(bin + "pelvane")) install_program(bin + "pelvane", door_path());
-        if (opt_.with_baja && exists(bin + "baja")) install_program(bin + "baja", baja_path());
+        std::string door = bin + "pelvane" + opt_.program_ext, baja = bin + "baja" + opt_.program_ext;
+        if (opt_.with_door && exists(door)) install_program(door, door_path());
+        if (opt_.with_baja && exists(baja)) install_program(baja, baja_path());
     }
 }
 
@@ -169,8 +170,8 @@ std::string BbsTree::dropfile_text(const CallerProfile& p) const {
     l.push_back(p.sys_name);
     l.push_back(p.sys_op);
     l.push_back(p.sys_guru);
-    l.push_back(p.ctrl_dir.value_or(ctrl_dir()));
-    l.push_back(p.data_dir.value_or(data_dir()));
+    l.push_back(p.ctrl_dir.value_or(dropfile_dir(ctrl_dir())));
+    l.push_back(p.data_dir.value_or(dropfile_dir(data_dir())));
     num(p.sys_nodes.value_or(opt_.nodes));
     num(p.node_num.value_or(opt_.node));
     num(p.timeleft);
@@ -206,9 +207,9 @@ std::string BbsTree::dropfile_text(const CallerProfile& p) const {
     num(p.mswtyp);
     l.push_back(p.real_name);
     num(p.dce);
-    l.push_back(p.exec_dir.value_or(exec_dir()));
-    l.push_back(p.text_dir.value_or(text_dir()));
-    l.push_back(p.temp_dir.value_or(node_dir() + name("temp") + "/"));
+    l.push_back(p.exec_dir.value_or(dropfile_dir(exec_dir())));
+    l.push_back(p.text_dir.value_or(dropfile_dir(text_dir())));
+    l.push_back(p.temp_dir.value_or(dropfile_dir(node_dir() + name("temp") + "/")));
     l.push_back(p.sys_id);
     l.push_back(p.node_misc);
 
@@ -226,6 +227,14 @@ std::string BbsTree::dropfile_text(const CallerProfile& p) const {
     }
     return out;
 }
+
+std::string BbsTree::dos_path(const std::string& posix_path) {
+    std::string out = "Z:";
+    for (char c : posix_path) out.push_back(c == '/' ? '\\' : c);
+    return out;
+}
+
+std::string BbsTree::dropfile_dir(const std::string& dir) const { return opt_.dos_paths ? dos_path(dir) : dir; }
 
 void BbsTree::write_dropfile(const CallerProfile& p) { write_dropfile_for(opt_.node, p); }
 

@@ -109,6 +109,11 @@ struct TreeOptions {
     // compiler are put into the tree.
     std::string bin_dir;
     std::string door_name = "pelvane";   // as the door is named in its dir
+    // Added to the names looked for in bin_dir (".exe": Windows programs).
+    std::string program_ext;
+    // Directories in the drop file as a Windows BBS under Wine writes them:
+    // "Z:\tmp\...\CTRL\", backslashes and the drive Wine shows "/" as.
+    bool dos_paths = false;
     bool with_node_dab = true;
     bool with_names = true;
     bool with_door = true;
@@ -184,6 +189,11 @@ public:
     static bool exists(const std::string& path);
     // A file in `dir` whose name matches `name` in any letter case.
     static std::optional<std::string> find_nocase(const std::string& dir, const std::string& name);
+
+    // "/tmp/x/CTRL/" as Wine's programs see it: "Z:\tmp\x\CTRL\".
+    static std::string dos_path(const std::string& posix_path);
+    // The directory as the drop file gives it (dos_path when dos_paths).
+    std::string dropfile_dir(const std::string& dir) const;
 
     // The configuration path the door forms from its own path.
     static std::string config_path_for(const std::string& program_path);

@@ -1,7 +1,10 @@
 // pelvbench: measures the built door in BBS trees laid out with the fixture
 // maker and prints one table of figures, each beside its reference.
+// With --wine the door measured is the Windows build's PELVANE.EXE in DIR,
+// under Wine in trees laid out as on a Windows BBS (the references stay
+// this system's programs).
 //
-//   pelvbench [--runs N] [--keys N] [--wait S] [--only LIST] [--bin DIR]
+//   pelvbench [--runs N] [--keys N] [--wait S] [--only LIST] [--bin DIR] [--wine DIR]
 //
 // --only takes a comma list of visit, echo, wait, page.  The programs are
 // found beside pelvbench unless --bin says where.  The whole run is cut
@@ -18,6 +21,7 @@
 #include <unistd.h>
 
 #include "bench/driver/figures.h"
+#include "bench/driver/trees.h"
 
 namespace {
 
@@ -32,7 +36,8 @@ void on_watchdog(int) {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: pelvbench [--runs N] [--keys N] [--wait S] [--only visit,echo,wait,page] [--bin DIR]\n");
+                 "usage: pelvbench [--runs N] [--keys N] [--wait S] [--only visit,echo,wait,page] [--bin DIR]"
+                 " [--wine DIR]\n");
 }
 
 std::string own_dir() {
@@ -109,6 +114,7 @@ int main(int argc, char** argv) {
     BenchOptions o;
     o.bin_dir = own_dir();
     std::string only = "visit,echo,wait,page";
+    std::string wine_dir;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -118,6 +124,7 @@ int main(int argc, char** argv) {
         else if (a == "--wait" && ok) ok = positive(v, o.wait_s);
         else if (a == "--only" && ok) only = v;
         else if (a == "--bin" && ok) o.bin_dir = v;
+        else if (a == "--wine" && ok) wine_dir = v;
         else ok = false;
         if (!ok) {
             usage();
@@ -131,6 +138,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "pelvbench: %s is missing (build it first; bench/run.sh does)\n", path.c_str());
             return 2;
         }
+    }
+    if (!wine_dir.empty()) {
+        std::string why = bench_use_wine(wine_dir, o.bin_dir + "/../wineprefix");
+        if (why.empty() && access((wine_dir + "/pelvane.exe").c_str(), R_OK) != 0)
+            why = wine_dir + "/pelvane.exe is missing (scripts/build-windows.sh builds it)";
+        if (!why.empty()) {
+            std::fprintf(stderr, "pelvbench: %s\n", why.c_str());
+            return 2;
+        }
+        std::printf("The door measured: %s/pelvane.exe under Wine.\n", wine_dir.c_str());
     }
     signal(SIGALRM, on_watchdog);
     alarm(kWatchdogS);

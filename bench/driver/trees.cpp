@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "bbs/lib/wine.h"
 #include "pelvane/pelvane.h"
 
 namespace {
@@ -43,7 +44,18 @@ struct BookLess {
     }
 };
 
+// Set by bench_use_wine: the Windows programs and Wine.
+std::string wine_bin;
+bbsfix::Wine wine;
+
 }  // namespace
+
+std::string bench_use_wine(const std::string& win_bin_dir, const std::string& default_prefix) {
+    wine = bbsfix::find_wine(default_prefix);
+    std::string why = bbsfix::prepare_wine(wine);
+    if (why.empty()) wine_bin = win_bin_dir;
+    return why;
+}
 
 std::string make_book(const std::string& owner, int entries) {
     Lcg g;
@@ -80,6 +92,13 @@ std::string make_book(const std::string& owner, int entries) {
 BenchTree::BenchTree(const std::string& bin_dir, const TreeKind& kind) {
     bbsfix::TreeOptions o;
     o.bin_dir = bin_dir;
+    if (!wine_bin.empty()) {
+        o.bin_dir = wine_bin;
+        o.upper_case = true;
+        o.dos_paths = true;
+        o.program_ext = ".exe";
+        o.door_name = "PELVANE.EXE";
+    }
     o.caller.terminal = kind.terminal;
     o.caller.node_misc = kind.node_misc;
     tree_ = std::make_unique<bbsfix::BbsTree>(o);
@@ -97,6 +116,12 @@ ChildSpec BenchTree::door(const std::string& input, bool keep_input_open) const 
     s.argv = {tree_->door_path(), "EMAIL"};
     s.cwd = tree_->door_dir();
     s.env["SBBSNODE"] = tree_->node_dir();
+    if (!wine_bin.empty()) {
+        s.argv = bbsfix::wine_command(wine, tree_->door_path(), {"EMAIL"});
+        s.env["SBBSNODE"] = bbsfix::BbsTree::dos_path(tree_->node_dir());
+        for (const auto& [name, value] : bbsfix::wine_environment(wine))
+            if (!value.empty()) s.env[name] = value;
+    }
     s.input = input;
     s.keep_input_open = keep_input_open;
     return s;

@@ -30,5 +30,10 @@ private:
     std::string book_;
 };
 
+// From now on every tree is laid out as on a Windows BBS (upper-case
+// names, "Z:\..." directories in the drop file) with the Windows door of
+// win_bin_dir, and the door is started through Wine.  "" or why not.
+std::string bench_use_wine(const std::string& win_bin_dir, const std::string& default_prefix);
+
 // A sorted, duplicate-free book file of `entries` entries for `owner`.
 std::string make_book(const std::string& owner, int entries);

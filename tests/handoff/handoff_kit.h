@@ -4,14 +4,7 @@
 
 #include <string>
 
+#include "tests/support/compiled_module.h"
 #include "tests/support/scratch_files.h"
-
-// What a compiled module says the BBS would run.
-struct Module {
-    bool ok = false;
-    std::string command;
-    std::string text;
-};
-Module read_module(const std::string& path);
 
 std::string baja_program();

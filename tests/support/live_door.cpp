@@ -24,12 +24,26 @@ int ms_until(Clock::time_point t) {
 }  // namespace
 
 LiveDoor::LiveDoor(const bbsfix::BbsTree& tree, const std::vector<std::string>& args, int node_number) {
-    int in[2], out[2], err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("live door: pipe");
-    for (int fd : {in[1], out[0], err[0]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
-    std::string program = tree.door_path();
-    std::string dir = tree.door_dir();
+    std::vector<std::string> argv = {tree.door_path()};
+    argv.insert(argv.end(), args.begin(), args.end());
     std::string node = node_number > 0 ? tree.node_dir_for(node_number) : tree.node_dir();
+    start(argv, tree.door_dir(), {{"SBBSNODE", node}});
+}
+
+LiveDoor::LiveDoor(const std::vector<std::string>& argv, const std::string& cwd,
+                   const std::map<std::string, std::optional<std::string>>& env) {
+    start(argv, cwd, env);
+}
+
+void LiveDoor::start(const std::vector<std::string>& args, const std::string& dir,
+                     const std::map<std::string, std::optional<std::string>>& env) {
+    int in[2], out[2], err[2];
+    if (args.empty() || pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
+        throw std::runtime_error("live door: pipe");
+    for (int fd : {in[1], out[0], err[0]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("live door: fork");
     if (pid_ == 0) {
@@ -37,13 +51,16 @@ LiveDoor::LiveDoor(const bbsfix::BbsTree& tree, const std::vector<std::string>& 
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
+        for (int fd : {in[0], out[1], err[1]})
+            if (fd > 2) close(fd);
         if (chdir(dir.c_str()) != 0) _exit(126);
-        setenv("SBBSNODE", node.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        for (const auto& [name, value] : env) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(in[0]);
@@ -120,6 +137,11 @@ void LiveDoor::type(const std::string& keys) {
         if (w <= 0) break;
         done += static_cast<size_t>(w);
     }
+}
+
+void LiveDoor::close_input() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
 }
 
 int LiveDoor::finish(int timeout_ms) {

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,10 @@ public:
     // Starts the tree's door in its directory with SBBSNODE set to the
     // directory of `node` (0: the tree's own node).
     LiveDoor(const bbsfix::BbsTree& tree, const std::vector<std::string>& args = {"EMAIL"}, int node = 0);
+    // Starts any program: argv[0] is its path; env sets (a value) or
+    // removes (nullopt) variables.
+    LiveDoor(const std::vector<std::string>& argv, const std::string& cwd,
+             const std::map<std::string, std::optional<std::string>>& env);
     ~LiveDoor();  // a door still running is killed
     LiveDoor(const LiveDoor&) = delete;
     LiveDoor& operator=(const LiveDoor&) = delete;
@@ -25,6 +31,7 @@ public:
     // The same for whichever of `texts` comes first: its index, or -1.
     int wait_for_any(const std::vector<std::string>& texts, int timeout_ms = 10000);
     void type(const std::string& keys);
+    void close_input();   // end of input: the caller hangs up
     // Waits for the door to end; its exit code, or -1 (signal, time-out).
     int finish(int timeout_ms = 10000);
 
@@ -34,6 +41,8 @@ public:
     std::string since_mark() const { return caller_.substr(mark_); }
 
 private:
+    void start(const std::vector<std::string>& argv, const std::string& cwd,
+               const std::map<std::string, std::optional<std::string>>& env);
     bool pump(int wait_ms);  // reads what is there; false once both outputs closed
     pid_t pid_ = -1;
     int in_ = -1, out_fd_ = -1, err_fd_ = -1;

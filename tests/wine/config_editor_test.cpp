@@ -1,0 +1,133 @@
+// PELVANE.EXE CONFIG under Wine as a system operator runs it: in a real
+// terminal (tmux) through Wine's console, keys typed into it, the screen
+// read back, and the 18 lines it saves beside the program.
+//
+// Wine's console on a terminal counts the bytes of colour sequences as
+// columns, so lines wrap early on an 80-column terminal (a Windows
+// console does not): the terminal here is 200 columns wide, and the texts
+// are checked, not the frame of the input box.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/scratch_files.h"
+#include "tests/wine/wine_kit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string find_tmux() {
+    for (const char* p : {"/usr/bin/tmux", "/usr/local/bin/tmux", "/bin/tmux"})
+        if (access(p, X_OK) == 0) return p;
+    return "";
+}
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; i++) out += s;
+    return out;
+}
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class WineTmux {
+public:
+    WineTmux(const std::string& tmux, const std::string& command)
+        : tmux_(tmux), socket_("pelv-wcfg-" + std::to_string(getpid())) {
+        run({"-f", "/dev/null", "new-session", "-d", "-x", "200", "-y", "25", "-s", "cfg", command});
+    }
+    ~WineTmux() { run({"kill-server"}); }
+    std::string run(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {tmux_, "-L", socket_};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string out;
+        run_argv(argv, &out);
+        return out;
+    }
+    std::string screen() { return run({"capture-pane", "-p", "-t", "cfg"}); }
+    // Waits (at most 30 s) until `text` is on the screen.
+    bool wait_for(const std::string& text) {
+        for (int i = 0; i < 600; i++) {
+            if (screen().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    void type(const std::string& literal) { run({"send-keys", "-t", "cfg", "-l", literal}); }
+
+private:
+    std::string tmux_, socket_;
+};
+
+TEST(WineConfigEditor, SysopEditsAndSavesInWinesConsole) {
+    NEED_WINE("pelvane.exe");
+    const std::string tmux = find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the console test cannot run here";
+    ScratchDir dir;
+    fs::copy_file(win_bin("pelvane.exe"), dir / "PELVANE.EXE");
+    RunSpec env;
+    add_wine_env(env);
+    std::string command = "cd " + quoted(dir.path()) + " && env -u DISPLAY";
+    for (const auto& [name, value] : env.env)
+        if (value) command += " " + name + "=" + quoted(*value);
+    std::vector<std::string> argv = wine_argv(dir / "PELVANE.EXE", {"CONFIG"});
+    for (const std::string& a : argv) command += " " + quoted(a);
+    command += "; sleep 60";
+    WineTmux t(tmux, command);
+
+    ASSERT_TRUE(t.wait_for("Press the key corresponding")) << t.screen();
+    const std::string first = t.screen();
+    EXPECT_NE(first.find("Pelvane 2.23 Configuration"), std::string::npos) << first;
+    EXPECT_NE(first.find("  [A] SysOp Name                    : No Name"), std::string::npos) << first;
+    EXPECT_NE(first.find("  [E] TimeZone Variable             : TZ=CST6EDT"), std::string::npos) << first;
+    EXPECT_NE(first.find("  [Q] Quit Configuration"), std::string::npos) << first;
+    // The rule under the title is 79 bytes 0xC4: shown as box lines only
+    // when the console was switched to code page 437.
+    EXPECT_NE(first.find("\n" + repeat("\u2500", 79) + "\n"), std::string::npos) << first;
+
+    t.type("a");
+    ASSERT_TRUE(t.wait_for("Enter the SysOp Name:")) << t.screen();
+    t.type("Wine Sysop\r");
+    ASSERT_TRUE(t.wait_for("SysOp Name                    : Wine Sysop")) << t.screen();
+    t.type("Q");
+    ASSERT_TRUE(t.wait_for("Save any changes (Y/n)?")) << t.screen();
+    t.type("\r");
+    const std::string cfg = dir / "PELVANE.CFG";
+    // The file is put in place whole, so its last line means it is there.
+    for (int i = 0; i < 600 && read_bytes(cfg).find(";DisableLogging\r\n") == std::string::npos; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(read_bytes(cfg),
+              "SysopName Wine Sysop\r\n"
+              "SystemName Unknown Board\r\n"
+              "InternetOption None\r\n"
+              "TimeZone TZ=CST6EDT\r\n"
+              "c_sen \1g\r\n"
+              "c_ndt \1g\1h\r\n"
+              "c_bord \1b\1h\r\n"
+              "c_head \1c\1h\r\n"
+              "c_num \1w\1h\r\n"
+              "c_adds \1m\1h\r\n"
+              "c_input \1y\1h\r\n"
+              "c_info \1c\r\n"
+              "c_empt \1k\1h\r\n"
+              "int_add NONE\r\n"
+              "fido_add NONE\r\n"
+              "qwk_add NONE\r\n"
+              "RealNames FALSE\r\n"
+              ";DisableLogging\r\n");
+    std::vector<std::string> names = tree(dir.path());
+    EXPECT_EQ(names, (std::vector<std::string>{"PELVANE.CFG", "PELVANE.EXE"})) << "no temporary left";
+}
+
+}  // namespace

@@ -105,12 +105,16 @@ namespace {
 // A read error is not the end of the book: writing back what came before
 // it (or replacing a book whose name line failed to read) would lose the
 // rest.  The entries read stay usable; the file stays as it is.
-bool kept_after_read_error(BookReader& in) {
-    if (!in.failed()) return false;
-    in.close();
+void keep_unreadable_book() {
     book_unreadable = true;
     bprintf("\r\n\1n%s\aPV%d.ADD could not be read; it is kept as it is.\r\n", c_info, user_number);
     pause();
+}
+
+bool kept_after_read_error(BookReader& in) {
+    if (!in.failed()) return false;
+    in.close();
+    keep_unreadable_book();
     return true;
 }
 }  // namespace
@@ -122,6 +126,13 @@ void read_add(const char* internet_option) {
     BookReader in;
     char owner[NAME_LINE];
     if (!in.open(name)) {
+        // A book that is there but cannot be opened (another program holds
+        // it, or its permissions shut the door out) is no missing book: a
+        // new one would replace it and lose every entry.
+        if (host_find(name, nullptr, 0)) {
+            keep_unreadable_book();
+            return;
+        }
         bprintf("\r\n\1l\1n%sFailed to open PV%d.ADD file.\r\n", c_info, user_number);
         bprintf("Creating new Address Book file for you.\r\n");
         pause();

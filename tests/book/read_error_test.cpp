@@ -1,6 +1,8 @@
 // A read error in the caller's book is not its end: the book on disk must
 // outlive the visit whole, whether the error hits the name line or later.
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 
 #include "tests/book/book_fixture.h"
 
@@ -15,7 +17,34 @@ ssize_t failing_read(int fd, void* buf, size_t n) {
     return host_sys_real.read(fd, buf, n);
 }
 
+// The book itself cannot be opened for reading (another program holds it,
+// or its permissions shut the door out); its temporaries still can.
+int refusing_open(const char* path, int flags, mode_t mode) {
+    const char* base = strrchr(path, '/');
+    base = base ? base + 1 : path;
+    if ((flags & O_ACCMODE) == O_RDONLY && strcmp(base, "PV12.ADD") == 0) {
+        errno = EACCES;
+        return -1;
+    }
+    return host_sys_real.open(path, flags, mode);
+}
+
 class BookReadError : public BookTest {};
+
+TEST_F(BookReadError, BookThatCannotBeOpenedIsNotTakenForAMissingOne) {
+    const std::string book = "JOHN DOE\r\nkeep@x.example\r\nmine\r\n";
+    put_book(book);
+    host_sys.open = refusing_open;
+    read_add("NONE");
+    host_sys = host_sys_real;
+    EXPECT_NE(term.out.find("PV12.ADD could not be read; it is kept as it is."), std::string::npos);
+    EXPECT_EQ(term.out.find("Creating new Address Book file"), std::string::npos);
+    EXPECT_EQ(head, nullptr);
+    EXPECT_EQ(book_file(), book) << "never replaced by a new book";
+    add_address("new@x.example", "None");
+    EXPECT_NE(write_user(), 0);
+    EXPECT_EQ(book_file(), book) << "never written over at the end";
+}
 
 TEST_F(BookReadError, BookIsKeptWholeAndNotWrittenBack) {
     std::string book = "JOHN DOE\r\n";

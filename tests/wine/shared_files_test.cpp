@@ -216,22 +216,24 @@ TEST_F(WineShared, MessagesFromAnotherNodeWhileTheDoorReadsThem) {
 // The book is replaced whole at the end of a visit: while another program
 // holds it open without delete sharing it cannot be replaced, and the door
 // says so; the old book stays whole and no temporary is left beside it.
+// One held without read sharing cannot even be loaded: it is kept, never
+// taken for a missing book and replaced by a new one.
 TEST_F(WineShared, BookHeldOpenByAnotherProgramIsKeptWhole) {
     NEED_WINE("pelvane.exe", "baja.exe", "holdfile.exe");
     const struct {
         const char* who;
         bool read_only;
         const char* share;
-        bool told;   // the visit itself shows the failed write-back
+        bool unreadable;   // the door cannot load it at all
     } cases[] = {
-        {"a reader sharing read and write", true, "readwrite", true},
-        {"a writer sharing nothing", false, "none", false},
+        {"a reader sharing read and write", true, "readwrite", false},
+        {"a writer sharing nothing", false, "none", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.who);
         SetUp();
         RunSpec s;
-        s.keys = "Anew@two.example\rnew one\rNQ";
+        s.keys = "\rAnew@two.example\rnew one\rNQ";
         s.timeout_ms = 30000;
         RunResult r;
         {
@@ -240,10 +242,11 @@ TEST_F(WineShared, BookHeldOpenByAnotherProgramIsKeptWhole) {
             r = run_wine_door(*tree, s);
         }
         EXPECT_FALSE(r.timed_out) << r.caller;
-        if (c.told) {
-            EXPECT_NE(r.caller.find("Failed to open PV12.ADD file."), std::string::npos) << r.caller;
-            EXPECT_EQ(r.exit_code, 1);
-        }
+        EXPECT_EQ(r.caller.find("Creating new Address Book file"), std::string::npos) << r.caller;
+        EXPECT_EQ(r.caller.find("PV12.ADD could not be read; it is kept as it is.") != std::string::npos,
+                  c.unreadable) << r.caller;
+        EXPECT_NE(r.caller.find("Failed to open PV12.ADD file."), std::string::npos) << r.caller;
+        EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(tree->door_file("PV12.ADD"), book);
         EXPECT_EQ(names_in(tree->door_dir()), kDoorDirAfterVisit);
     }

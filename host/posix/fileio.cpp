@@ -60,14 +60,4 @@ long write_full(int fd, const void* buf, size_t n) {
     return static_cast<long>(done);
 }
 
-bool copy_out(const std::string& s, char* out, size_t outsz) {
-    if (!out || outsz == 0) return false;
-    if (s.size() >= outsz || memchr(s.data(), '\0', s.size())) {
-        out[0] = '\0';
-        return false;
-    }
-    copy_bounded(out, outsz, s.c_str());
-    return true;
-}
-
 }  // namespace hostio

@@ -7,6 +7,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include "host/copy_out.h"
+
 namespace hostio {
 
 // Owns one descriptor; closing goes through host_sys and is never retried
@@ -63,8 +65,5 @@ std::string resolve_folders(const std::string& path, bool lower);
 
 std::string dir_of(const std::string& path);           // "" for a bare name
 std::string base_of(const std::string& path);
-
-// Copies s into out when it fits (with its NUL); else out = "" and false.
-bool copy_out(const std::string& s, char* out, size_t outsz);
 
 }  // namespace hostio

@@ -15,7 +15,7 @@ int host_find(const char* path, char* out, size_t outsz) {
     std::string real;
     if (!hostio::find_file(path, real)) return 0;
     if (!out) return 1;
-    return hostio::copy_out(real, out, outsz) ? 1 : 0;
+    return host_copy_out(real, out, outsz) ? 1 : 0;
 }
 
 long host_file_size(const char* path) {
@@ -50,5 +50,5 @@ void host_bbs_name(const char* path, char* out, size_t outsz) {
     std::string real;
     if (!hostio::resolve_existing(path, hostio::Want::Regular, true, real))
         real = hostio::resolve_folders(path, true);
-    hostio::copy_out(real, out, outsz);
+    host_copy_out(real, out, outsz);
 }

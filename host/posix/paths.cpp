@@ -92,13 +92,13 @@ int fail(char* out, size_t outsz) {
 int host_fullpath(const char* path, char* out, size_t outsz) {
     std::string full;
     if (!full_path(path ? path : "", full)) return fail(out, outsz);
-    return hostio::copy_out(full, out, outsz) ? 0 : -1;
+    return host_copy_out(full, out, outsz) ? 0 : -1;
 }
 
 int host_getcwd(char* out, size_t outsz) {
     std::string cwd;
     if (!current_dir(cwd)) return fail(out, outsz);
-    return hostio::copy_out(cwd, out, outsz) ? 0 : -1;
+    return host_copy_out(cwd, out, outsz) ? 0 : -1;
 }
 
 int host_chdir(const char* path) {
@@ -149,5 +149,5 @@ int host_self_path(const char* argv0, char* out, size_t outsz) {
         bool ok = a.find('/') != std::string::npos ? full_path(a, self) : search_path(a, self);
         if (!ok && !full_path(a, self)) return fail(out, outsz);
     }
-    return hostio::copy_out(self, out, outsz) ? 0 : -1;
+    return host_copy_out(self, out, outsz) ? 0 : -1;
 }

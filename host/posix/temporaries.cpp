@@ -122,7 +122,7 @@ int create_temporary(const std::string& target, char* tmp, size_t tmpsz) {
     for (int attempt = 0; attempt < 100; attempt++) {
         char suffix[48];
         format_bounded(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(getpid()), temp_counter++);
-        if (!copy_out(join(dir, "." + base + suffix), tmp, tmpsz)) {
+        if (!host_copy_out(join(dir, "." + base + suffix), tmp, tmpsz)) {
             errno = ENAMETOOLONG;
             return -1;
         }

@@ -49,7 +49,7 @@ bool HostTextOut::open(const char* path) {
         if (hostio::resolve_existing(path, hostio::Want::Any, true, any)) return false;  // a directory
         real = hostio::resolve_folders(path, false);
     }
-    if (!hostio::copy_out(real, path_, sizeof path_)) return false;
+    if (!host_copy_out(real, path_, sizeof path_)) return false;
 
     // What killed writers of this file left goes first: temporaries never
     // pile up, and a live writer's is never touched.

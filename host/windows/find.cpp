@@ -9,7 +9,7 @@ int host_find(const char* path, char* out, size_t outsz) {
     std::string real;
     if (!winio::find_file(path, real)) return 0;
     if (!out) return 1;
-    return winio::copy_out(real, out, outsz) ? 1 : 0;
+    return host_copy_out(real, out, outsz) ? 1 : 0;
 }
 
 long host_file_size(const char* path) {
@@ -41,5 +41,5 @@ void host_bbs_name(const char* path, char* out, size_t outsz) {
     if (!path || !*path) return;
     std::string real;
     if (!winio::resolve_existing(path, winio::Want::Regular, true, real)) real = winio::resolve_folders(path, true);
-    winio::copy_out(real, out, outsz);
+    host_copy_out(real, out, outsz);
 }

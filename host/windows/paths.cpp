@@ -35,7 +35,7 @@ int host_fullpath(const char* path, char* out, size_t outsz) {
     if (!ok) return fail(out, outsz);
     // "." names the folder itself: no separator after it, as on POSIX.
     if (!trailing && full.size() > 3 && full.back() == '\\') full.pop_back();
-    return winio::copy_out(full, out, outsz) ? 0 : -1;
+    return host_copy_out(full, out, outsz) ? 0 : -1;
 }
 
 int host_getcwd(char* out, size_t outsz) {
@@ -43,7 +43,7 @@ int host_getcwd(char* out, size_t outsz) {
     if (!grow([](char* b, DWORD n) { return GetCurrentDirectoryA(n, b); }, cwd)) return fail(out, outsz);
     // The root keeps its separator ("C:\"); other folders have none.
     if (cwd.size() > 3 && cwd.back() == '\\') cwd.pop_back();
-    return winio::copy_out(cwd, out, outsz) ? 0 : -1;
+    return host_copy_out(cwd, out, outsz) ? 0 : -1;
 }
 
 int host_chdir(const char* path) {
@@ -67,5 +67,5 @@ int host_self_path(const char*, char* out, size_t outsz) {
         if (buf.size() > 32768) return fail(out, outsz);
         buf.resize(buf.size() * 2);
     }
-    return winio::copy_out(self, out, outsz) ? 0 : -1;
+    return host_copy_out(self, out, outsz) ? 0 : -1;
 }

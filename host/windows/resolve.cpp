@@ -197,14 +197,4 @@ std::string resolve_folders(const std::string& path, bool lower) {
     return join(dir, lowered(s.parts.back()));
 }
 
-bool copy_out(const std::string& s, char* out, size_t outsz) {
-    if (!out || outsz == 0) return false;
-    if (s.size() >= outsz || memchr(s.data(), '\0', s.size())) {
-        out[0] = '\0';
-        return false;
-    }
-    copy_bounded(out, outsz, s.c_str());
-    return true;
-}
-
 }  // namespace winio

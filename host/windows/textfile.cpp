@@ -95,7 +95,7 @@ bool HostTextOut::open(const char* path) {
         if (winio::resolve_existing(path, winio::Want::Any, true, any)) return false;   // a folder
         real = winio::resolve_folders(path, false);
     }
-    if (!winio::copy_out(real, path_, sizeof path_)) return false;
+    if (!host_copy_out(real, path_, sizeof path_)) return false;
 
     std::string dir = winio::dir_of(real);
     std::string base = winio::base_of(real).substr(0, 200);
@@ -104,7 +104,7 @@ bool HostTextOut::open(const char* path) {
         char suffix[48];
         format_bounded(suffix, sizeof suffix, ".%lu.%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
                        temp_counter++);
-        if (!winio::copy_out(winio::join(dir, "." + base + suffix), tmp_, sizeof tmp_)) break;
+        if (!host_copy_out(winio::join(dir, "." + base + suffix), tmp_, sizeof tmp_)) break;
         winio::Handle h(host_sys.CreateFileA(tmp_, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
         if (!h.valid()) {
             DWORD e = GetLastError();

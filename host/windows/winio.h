@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/copy_out.h"
 #include "host/host.h"
 
 namespace winio {
@@ -102,8 +103,5 @@ void each_entry(const std::string& dir, Fn fn) {
 
 bool is_regular(DWORD attributes);
 bool is_directory(DWORD attributes);
-
-// Copies s into out when it fits (with its NUL); else out = "" and false.
-bool copy_out(const std::string& s, char* out, size_t outsz);
 
 }  // namespace winio

@@ -1,34 +1,14 @@
-// The environment and local time.
+// The environment on POSIX: setenv, then tzset after TZ; localtime_r.
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <string>
 
-#include "host/host.h"
+#include "host/env_platform.h"
 
-const char* host_getenv(const char* name) {
-    if (!name || !*name) return nullptr;
-    return getenv(name);
-}
-
-int host_putenv(const char* assignment) {
-    if (!assignment || !*assignment) return -1;
-    const char* eq = strchr(assignment, '=');
-    if (!eq || eq == assignment) return -1;
-    std::string name(assignment, static_cast<size_t>(eq - assignment));
-    if (setenv(name.c_str(), eq + 1, 1) != 0) return -1;
+bool env_set(const char* assignment, size_t name_len) {
+    std::string name(assignment, name_len);
+    if (setenv(name.c_str(), assignment + name_len + 1, 1) != 0) return false;
     if (name == "TZ") tzset();
-    return 0;
+    return true;
 }
 
-size_t host_strftime(char* out, size_t outsz, const char* fmt, long t) {
-    if (!out || outsz == 0) return 0;
-    out[0] = '\0';
-    if (!fmt) return 0;
-    time_t tt = static_cast<time_t>(t);
-    struct tm tmv;
-    if (!localtime_r(&tt, &tmv)) return 0;
-    size_t n = strftime(out, outsz, fmt, &tmv);
-    if (n == 0) out[0] = '\0';   // too long: nothing rather than a partial text
-    return n;
-}
+bool env_local_time(time_t t, struct tm* out) { return localtime_r(&t, out) != nullptr; }

@@ -41,7 +41,13 @@ echo "== normal build: tests, the packages' included"
   . scripts/wine-lib.sh
   pelv_wine_start build-win
   trap pelv_wine_stop EXIT
-  PELV_REQUIRE_PACKAGES=1 PELV_REQUIRE_WINE=1 run_tests build
+  export PELV_REQUIRE_PACKAGES=1 PELV_REQUIRE_WINE=1
+  run_tests build -LE wine
+  # The door-level Wine tests on their own, after the rest: in the crowd of
+  # the whole suite Wine has been seen, rarely, to fail to start a program
+  # at all (exit 1, not a byte written).  Such a start is tried once more;
+  # a test that fails twice fails the run.
+  run_tests build -L wine --repeat until-pass:2
 )
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 build build-asan -DPELV_SANITIZE=ON

@@ -22,6 +22,15 @@ run_tests() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@")
 }
 
+# Tests that start Windows programs under Wine.  In a crowd of parallel
+# tests Wine has been seen, rarely, to fail to start a program at all (it
+# exits 1 within milliseconds, not a byte written, and runs it fine the
+# next time), so a failing test is tried once more; one that fails twice
+# fails the run.
+run_wine_tests() {
+  run_tests "$@" --repeat until-pass:2
+}
+
 # First, so that the Windows programs are there for the tests that start
 # them under Wine from the Linux builds.
 echo "== Windows build (MinGW-w64) and its unit tests under Wine"
@@ -30,7 +39,7 @@ echo "== Windows build (MinGW-w64) and its unit tests under Wine"
   . scripts/wine-lib.sh
   pelv_wine_start build-win
   trap pelv_wine_stop EXIT
-  cd build-win && ctest --output-on-failure -j "$jobs" --timeout 600
+  run_wine_tests build-win
 )
 echo "== normal build"
 build build
@@ -42,12 +51,12 @@ echo "== normal build: tests, the packages' included"
   pelv_wine_start build-win
   trap pelv_wine_stop EXIT
   export PELV_REQUIRE_PACKAGES=1 PELV_REQUIRE_WINE=1
-  run_tests build -LE wine
-  # The door-level Wine tests on their own, after the rest: in the crowd of
-  # the whole suite Wine has been seen, rarely, to fail to start a program
-  # at all (exit 1, not a byte written).  Such a start is tried once more;
-  # a test that fails twice fails the run.
-  run_tests build -L wine --repeat until-pass:2
+  zip_under_wine='^packaging\.WindowsZip\.'
+  run_tests build -LE wine -E "$zip_under_wine"
+  # The door-level Wine tests and the .zip's programs on their own, after
+  # the rest.
+  run_wine_tests build -L wine
+  run_wine_tests build -R "$zip_under_wine"
 )
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 build build-asan -DPELV_SANITIZE=ON

@@ -34,33 +34,12 @@ zone_setting() {
 }
 
 echo "== laying out a sample BBS in $bbs"
-# Node 3 is the caller's; node 1 is in use by another caller.
-"$bin/mkbbs" "$bbs" --nodes 4 --node 3 --user-number 12 --name "Sam Caller" \
-    --real-name "Samuel J Caller" --terminal Y --rows 25 --timeleft 1800 \
-    --users "The Sysop,Dana Reader,,,,,,,,,,Sam Caller" --xtrns "PELVANE" >/dev/null
+# Node 3 is the caller's (Sam), node 1 is in use by Dana, and Dana has
+# sent Sam a message.
+. scripts/sample-bbs.sh
+pelv_sample_bbs "$bin" "$bbs" "$(zone_setting)" --timeleft 1800
+pelv_sample_nodemsg "$bin" "$bbs"
 door_dir="$bbs/xtrn/pelvane"
-printf '%s\r\n' \
-    "SysopName The Sysop" \
-    "SystemName Pelvane Demo BBS" \
-    "InternetOption SUUCP" \
-    "TimeZone $(zone_setting)" \
-    "int_add demo-bbs.example" \
-    "fido_add 1:234/567" \
-    "qwk_add PELVDEMO" \
-    "RealNames FALSE" >"$door_dir/pelvane.cfg"
-# The caller's address book: owner's name, then address and note lines.
-printf '%s\r\n' \
-    "Sam Caller" \
-    "Alice.Wong@lanternworks.example" "Project lead at Lanternworks" \
-    "Bob Miller@2:250/14" "Fidonet pen pal" \
-    "Dana Reader@PELVDEMO" "Dana, here on this board" \
-    "The Sysop@1:234/567" "Questions about the board" >"$door_dir/PV12.ADD"
-# As the BBS would have them: node 3 runs this door (program 1) for Sam,
-# node 1 is Dana reading messages, and Dana has sent Sam a message.
-"$bin/bbsnode" --bbs "$bbs" use 3 12 --activity 8 --detail 1 >/dev/null
-"$bin/bbsnode" --bbs "$bbs" use 1 2 --activity 1 >/dev/null
-"$bin/bbsnode" --bbs "$bbs" nodemsg 3 'Hi Sam, see you in the chat room!' \
-    --from-node 1 --from "Dana Reader" >/dev/null
 
 cols=$(tput cols 2>/dev/null || echo 80)
 rows=$(tput lines 2>/dev/null || echo 25)

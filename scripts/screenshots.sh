@@ -19,23 +19,9 @@ bin="$top/build/bin"
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelv-shots.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 bbs="$work/bbs"
-"$bin/mkbbs" "$bbs" --nodes 4 --node 3 --user-number 12 --name "Sam Caller" \
-    --real-name "Samuel J Caller" --terminal Y --rows 25 \
-    --users "The Sysop,Dana Reader,,,,,,,,,,Sam Caller" --xtrns "PELVANE" >/dev/null
+. scripts/sample-bbs.sh
+pelv_sample_bbs "$bin" "$bbs" TZ=UTC0
 door_dir="$bbs/xtrn/pelvane"
-# The configuration in the editor's own line order (it reads by position).
-printf '%s\r\n' "SysopName The Sysop" "SystemName Pelvane Demo BBS" "InternetOption SUUCP" \
-    "TimeZone TZ=UTC0" $'c_sen \1g' $'c_ndt \1g\1h' $'c_bord \1b\1h' $'c_head \1c\1h' \
-    $'c_num \1w\1h' $'c_adds \1m\1h' $'c_input \1y\1h' $'c_info \1c' $'c_empt \1k\1h' \
-    "int_add demo-bbs.example" "fido_add 1:234/567" "qwk_add PELVDEMO" "RealNames FALSE" \
-    ";DisableLogging" >"$door_dir/pelvane.cfg"
-printf '%s\r\n' "Sam Caller" \
-    "Alice.Wong@lanternworks.example" "Project lead at Lanternworks" \
-    "Bob Miller@2:250/14" "Fidonet pen pal" \
-    "Dana Reader@PELVDEMO" "Dana, here on this board" \
-    "The Sysop@1:234/567" "Questions about the board" >"$door_dir/PV12.ADD"
-"$bin/bbsnode" --bbs "$bbs" use 3 12 --activity 8 --detail 1 >/dev/null
-"$bin/bbsnode" --bbs "$bbs" use 1 2 --activity 1 >/dev/null
 
 # The last screen of a capture: from its last clear-screen on, after
 # dropping the clear with which a program leaves.  A terminal rings the
@@ -54,8 +40,7 @@ door_screen() {
 door_screen first-page ''
 door_screen help 'H'
 door_screen who-is-online '\025'
-"$bin/bbsnode" --bbs "$bbs" nodemsg 3 'Hi Sam, see you in the chat room!' \
-    --from-node 1 --from "Dana Reader" >/dev/null
+pelv_sample_nodemsg "$bin" "$bbs"
 door_screen node-message ''
 # The sysop's editor, in code page 437 as a DOS console shows it.
 (cd "$door_dir" && LC_ALL=C ./pelvane CONFIG </dev/null >"$work/config-editor.raw") || true

@@ -122,6 +122,15 @@ struct TreeOptions {
     CallerProfile caller;      // written as the node's drop file
 };
 
+// The caller `name` as the last of `user_number` users (the others are
+// "Someone Else"), in the user list and in the drop file.
+inline void seat_caller(TreeOptions& o, int user_number, const std::string& name = "Test Caller") {
+    o.users.assign(static_cast<size_t>(user_number), "Someone Else");
+    o.users.back() = name;
+    o.caller.user_number = user_number;
+    o.caller.user_name = name;
+}
+
 class BbsTree {
 public:
     // Lays out the tree under `root` (created), or under a new temporary

@@ -5,17 +5,9 @@
 #include <fcntl.h>
 
 #include "tests/book/book_fixture.h"
+#include "tests/support/failing_reads.h"
 
 namespace {
-
-int reads_left;
-ssize_t failing_read(int fd, void* buf, size_t n) {
-    if (reads_left-- <= 0) {
-        errno = EIO;
-        return -1;
-    }
-    return host_sys_real.read(fd, buf, n);
-}
 
 // The book itself cannot be opened for reading (another program holds it,
 // or its permissions shut the door out); its temporaries still can.
@@ -62,8 +54,7 @@ TEST_F(BookReadError, BookIsKeptWholeAndNotWrittenBack) {
         book_clear();
         put_book(book);
         term.take_output();
-        reads_left = c.good_reads;
-        host_sys.read = failing_read;
+        fail_reads_after(c.good_reads);
         read_add("NONE");
         host_sys = host_sys_real;
         EXPECT_NE(term.out.find("PV12.ADD could not be read; it is kept as it is."), std::string::npos);

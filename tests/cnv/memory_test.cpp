@@ -9,6 +9,7 @@
 #include "host/host.h"
 #include "pelvcnv/convert.h"
 #include "tests/cnv/cnv_fixture.h"
+#include "tests/support/failing_reads.h"
 
 namespace {
 
@@ -73,15 +74,6 @@ TEST_F(CnvInProcess, OutOfMemoryStillWritesWhatWasRead) {
     }
 }
 
-int reads_left;
-ssize_t failing_read(int fd, void* buf, size_t n) {
-    if (reads_left-- <= 0) {
-        errno = EIO;
-        return -1;
-    }
-    return host_sys_real.read(fd, buf, n);
-}
-
 // A read error in the middle of an old file is not its end: the book would
 // come out shorter, so none is written and the old one stays.
 TEST_F(CnvInProcess, ReadErrorInAnOldFileIsReportedAndKeepsTheBook) {
@@ -91,8 +83,7 @@ TEST_F(CnvInProcess, ReadErrorInAnOldFileIsReportedAndKeepsTheBook) {
     dir_.write("PV1.ADD", "the book from before");
     cnv_reset();
     cnv.out = capture;
-    reads_left = 1;  // the first block arrives, the next read fails
-    host_sys.read = failing_read;
+    fail_reads_after(1);  // the first block arrives, the next read fails
     CnvResult r = cnv_convert_user(1);
     host_sys = host_sys_real;
     EXPECT_EQ(r, CNV_FAILED);

@@ -303,10 +303,7 @@ bbsfix::TreeOptions fault_tree_options() {
     o.bin_dir = PELV_BIN_DIR;
     o.nodes = 4;
     o.node = 1;
-    o.users.assign(12, "Someone Else");
-    o.users[11] = "Test Caller";
-    o.caller.user_name = "Test Caller";
-    o.caller.user_number = 12;
+    bbsfix::seat_caller(o, 12);
     o.caller.terminal = bbsfix::Terminal::Plain;
     return o;
 }

@@ -160,10 +160,7 @@ TEST(Tmux, VisitLooksRightInATerminal) {
 
     bbsfix::TreeOptions o = built_tree_options();
     o.node = 3;
-    o.users = std::vector<std::string>(12, "Someone Else");
-    o.users[11] = "Test Caller";
-    o.caller.user_number = 12;
-    o.caller.user_name = "Test Caller";
+    bbsfix::seat_caller(o, 12);
     o.caller.terminal = bbsfix::Terminal::Color;
     BbsTree tree(o);
     tree.write_config("InternetOption SUUCP\r\nTimeZone TZ=UTC0\r\nint_add bbs.example\r\n");
@@ -241,10 +238,7 @@ TEST(Tmux, BookOpenOnAnotherNodeLooksRightInATerminal) {
     bbsfix::TreeOptions o = built_tree_options();
     o.nodes = 4;
     o.node = 3;
-    o.users = std::vector<std::string>(12, "Someone Else");
-    o.users[11] = "Test Caller";
-    o.caller.user_number = 12;
-    o.caller.user_name = "Test Caller";
+    bbsfix::seat_caller(o, 12);
     o.caller.terminal = bbsfix::Terminal::Color;
     BbsTree tree(o);
     tree.write_config("TimeZone TZ=UTC0\r\n");

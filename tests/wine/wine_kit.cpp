@@ -84,10 +84,7 @@ const char win_config[] = "InternetOption SUUCP\r\nTimeZone TZ=UTC0\r\n";
 bbsfix::TreeOptions win_visit_options() {
     bbsfix::TreeOptions o = win_tree_options();
     o.node = 3;
-    o.users.assign(12, "Someone Else");
-    o.users[11] = "Test Caller";
-    o.caller.user_name = "Test Caller";
-    o.caller.user_number = 12;
+    bbsfix::seat_caller(o, 12);
     o.caller.terminal = bbsfix::Terminal::Plain;
     return o;
 }

@@ -1,7 +1,7 @@
 // The caller's book held for the whole visit, so that the same caller on
 // a second node cannot load it too and have one visit's changes undone by
 // the other's write-back.
-#include "common/book_lock.h"
+#include "book/book_lock.h"
 #include "mylibs/xsdk.h"
 #include "pelvane/pelvane.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <new>
 
-#include "common/book_lock.h"
+#include "book/book_lock.h"
 #include "common/bounded.h"
 #include "host/host.h"
 #include "pelvcnv/line_reader.h"

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "common/book_lock.h"
+#include "book/book_lock.h"
 #include "mylibs/nodeio.h"
 #include "tests/support/door_terminal.h"
 #include "tests/windows/win_kit.h"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo: one visit to the address book door on a sample BBS, in this
-# terminal.  Installs what a fresh Debian machine lacks, builds the door and
-# the BBS stand-in, lays out a small BBS (a caller with a few addresses, a
+# terminal.  Installs what a fresh Debian machine lacks to build (a compiler,
+# CMake, Ninja: nothing of the test tools), builds the door and the BBS
+# stand-in in build-release/ (the README's source build), lays out a small BBS (a caller with a few addresses, a
 # second node in use, a message waiting from that node), starts the door as
 # that caller, and afterwards shows what the BBS would do with the module
 # the door compiled.
@@ -12,11 +13,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 
-./scripts/install-deps.sh
+./scripts/install-deps.sh build
 echo "== building the door and the BBS stand-in"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target pelvane baja mkbbs bbsnode rundoor
-bin="$top/build/bin"
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELV_TESTS=OFF -DPELV_SANITIZE=OFF \
+    -DPELV_FUZZ=OFF -DPELV_BENCH=OFF >/dev/null
+cmake --build build-release -j "${PELV_JOBS:-$(nproc 2>/dev/null || echo 2)}" \
+    --target pelvane baja mkbbs bbsnode rundoor
+bin="$top/build-release/bin"
 
 bbs=${1:-$(mktemp -d /tmp/pelvane-demo.XXXXXX)}
 mkdir -p "$bbs"

@@ -20,7 +20,8 @@ package_linux() {
     local name=$1; shift
     local dir="$top/build-pkg/$name"
     echo "== packages for $name"
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELV_TESTS=OFF "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELV_TESTS=OFF -DPELV_SANITIZE=OFF \
+        -DPELV_FUZZ=OFF -DPELV_BENCH=OFF -DPELV_STATIC=ON "$@" >/dev/null
     if ! cmake --build "$dir" -j "$jobs" --target pelvane pelvcnv >"$dir/build.log" 2>&1; then
         cat "$dir/build.log" >&2
         exit 1

@@ -6,20 +6,37 @@
 # also installs and runs them (tests labelled "packaging", the Windows .zip
 # under Wine), the sanitizer run leaves those out.  Last, the fuzz targets
 # over their seeds.
+#
+# Every configure names each option the run relies on, so a folder that
+# was configured by hand with other options (tests off, sanitizers on)
+# is set right again; every ctest call fails when it finds no tests.
+#
+#   PELV_JOBS=N        N jobs instead of one per processor
+#   PELV_STAGES=LIST   only these stages, of: windows packages normal asan fuzz
+#                      (default all; the normal build's Wine tests need windows)
+#   PELV_TEST_REGEX=R  only the tests whose names match R (ctest -R)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 jobs=${PELV_JOBS:-$(nproc 2>/dev/null || echo 2)}   # PELV_JOBS: fewer on a shared machine
+stages=" ${PELV_STAGES:-windows packages normal asan fuzz} "
+stage() { [[ $stages == *" $1 "* ]]; }
+select=()
+[ -n "${PELV_TEST_REGEX:-}" ] && select=(-R "$PELV_TEST_REGEX")
+
+# The options every Linux build of the suite sets, whatever its cache holds.
+common_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELV_TESTS=ON -DPELV_FUZZ=OFF -DPELV_BENCH=OFF
+                -DPELV_STATIC=ON)
 
 build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja "${common_options[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
 run_tests() {
   local dir=$1; shift
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@")
+  (cd "$dir" && ctest --no-tests=error --output-on-failure -j "$jobs" --timeout 600 "${select[@]}" "$@")
 }
 
 # Tests that start Windows programs under Wine.  In a crowd of parallel
@@ -33,36 +50,54 @@ run_wine_tests() {
 
 # First, so that the Windows programs are there for the tests that start
 # them under Wine from the Linux builds.
-echo "== Windows build (MinGW-w64) and its unit tests under Wine"
-./scripts/build-windows.sh
-(
-  . scripts/wine-lib.sh
-  pelv_wine_start build-win
-  trap pelv_wine_stop EXIT
-  run_wine_tests build-win
-)
-echo "== normal build"
-build build
-echo "== packages"
-PELV_JOBS=$jobs ./scripts/package.sh
-echo "== normal build: tests, the packages' included"
-(
-  . scripts/wine-lib.sh
-  pelv_wine_start build-win
-  trap pelv_wine_stop EXIT
-  export PELV_REQUIRE_PACKAGES=1 PELV_REQUIRE_WINE=1
-  zip_under_wine='^packaging\.WindowsZip\.'
-  run_tests build -LE wine -E "$zip_under_wine"
-  # The door-level Wine tests and the .zip's programs on their own, after
-  # the rest.
-  run_wine_tests build -L wine
-  run_wine_tests build -R "$zip_under_wine"
-)
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-build build-asan -DPELV_SANITIZE=ON
-# The Windows programs under Wine (label wine) are the same in both builds:
-# they run once, in the normal one.
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_tests build-asan -LE 'packaging|wine'
-echo "== fuzz targets over their seeds (clang, ASan + UBSan)"
-./scripts/fuzz-smoke.sh
+if stage windows; then
+  echo "== Windows build (MinGW-w64) and its unit tests under Wine"
+  ./scripts/build-windows.sh -DCMAKE_BUILD_TYPE=Release -DPELV_TESTS=ON -DPELV_SANITIZE=OFF \
+    -DPELV_FUZZ=OFF -DPELV_BENCH=OFF
+  (
+    . scripts/wine-lib.sh
+    pelv_wine_start build-win
+    trap pelv_wine_stop EXIT
+    run_wine_tests build-win
+  )
+fi
+if stage normal; then
+  echo "== normal build"
+  build build -DPELV_SANITIZE=OFF
+fi
+if stage packages; then
+  echo "== packages"
+  PELV_JOBS=$jobs ./scripts/package.sh
+fi
+if stage normal; then
+  echo "== normal build: tests, the packages' included"
+  (
+    zip_under_wine='^packaging\.WindowsZip\.'
+    if stage packages; then export PELV_REQUIRE_PACKAGES=1; fi
+    if stage windows; then
+      . scripts/wine-lib.sh
+      pelv_wine_start build-win
+      trap pelv_wine_stop EXIT
+      export PELV_REQUIRE_WINE=1
+      run_tests build -LE wine -E "$zip_under_wine"
+      # The door-level Wine tests and the .zip's programs on their own,
+      # after the rest.
+      run_wine_tests build -L wine
+      run_wine_tests build -R "$zip_under_wine"
+    else
+      run_tests build -LE wine -E "$zip_under_wine"
+    fi
+  )
+fi
+if stage asan; then
+  echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+  build build-asan -DPELV_SANITIZE=ON
+  # The Windows programs under Wine (label wine) are the same in both
+  # builds: they run once, in the normal one.
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_tests build-asan -LE 'packaging|wine'
+fi
+if stage fuzz; then
+  echo "== fuzz targets over their seeds (clang, ASan + UBSan)"
+  ./scripts/fuzz-smoke.sh
+fi

@@ -8,6 +8,9 @@
 
 // The key poll saw the end of the caller's input (or a hang-up).
 void note_carrier_lost();
+// The next byte from the key ring or the caller as it is (no hot key, no
+// Ctrl-C served): 0 when none is waiting, -1 when the caller is gone.
+int poll_key();
 // Serves Ctrl-P / byte 30 and Ctrl-U; true when the key was one of them
 // (a hot key is never passed on).
 bool serve_hotkey(unsigned char key);

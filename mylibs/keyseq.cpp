@@ -10,14 +10,17 @@
 namespace {
 
 constexpr int kWaitTicks = 2;  // a sequence's bytes come in one piece
+constexpr int kTick = 55;      // ms
 
-// The next byte when it is there within the wait, else -1.  inkey(0)
-// gives the rest of a tick away when nothing is waiting; a caller who is
+// The next byte when it is there within the wait, else -1.  Bytes are
+// taken as they come: a hot key or Ctrl-C that ends a sequence is handed
+// back and served once, by the key read that takes it.  A caller who is
 // gone ends the sequence, and the next key read ends the program.
 int byte_soon() {
-    for (int t = 0; t < kWaitTicks; t++) {
-        unsigned char k = static_cast<unsigned char>(inkey(0));
-        if (k) return k;
+    for (int t = 0; t <= kWaitTicks; t++) {
+        int k = poll_key();
+        if (k != 0) return k;
+        if (t < kWaitTicks) host_wait_input(kTick);
     }
     return -1;
 }

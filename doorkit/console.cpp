@@ -27,14 +27,16 @@
 //
 // Keys read from standard input: the Backspace key of a POSIX terminal
 // (DEL, 127) arrives as Backspace (8), and the escape sequences of cursor
-// and function keys are swallowed whole, so that they neither pick a menu
-// item nor land in a line; a lone Escape arrives as 27.
+// and function keys (and a terminal's answers) are swallowed whole, of any
+// length, so that they neither pick a menu item nor land in a line; a lone
+// Escape arrives as 27.
 #include <cstdarg>
 #include <cstring>
 #include <string>
 
 #include "common/bounded.h"
 #include "common/cp437.h"
+#include "common/ctlseq.h"
 #include "doorkit/od.h"
 #include "host/host.h"
 
@@ -43,7 +45,6 @@ namespace {
 constexpr int kScreenRows = 25, kScreenColumns = 80;
 constexpr int kBackspace = 8, kEnter = 13, kEscape = 27, kDelete = 127;
 constexpr int kEscapeWaitMs = 50;   // the rest of a key's sequence comes at once
-constexpr int kMaxSequence = 16;    // longest key sequence swallowed
 
 struct ConsoleState {
     bool open = false;
@@ -89,22 +90,14 @@ int real_key() {
         if (k < 0) return -1;
         if (k == kDelete) return kBackspace;
         if (k != kEscape) return k;
-        int next = raw_byte(kEscapeWaitMs);
-        if (next < 0) return kEscape;  // a lone Escape (or the last byte)
-        if (next == '[') {
-            // control sequence: parameters up to a final byte @ .. ~
-            for (int i = 0; i < kMaxSequence; i++) {
-                int b = raw_byte(kEscapeWaitMs);
-                if (b < 0 || (b >= 0x40 && b <= 0x7E)) break;
-            }
-            continue;
-        }
-        if (next == 'O') {
-            raw_byte(kEscapeWaitMs);  // one more byte: the key's letter
-            continue;
-        }
-        con.pushed_key = next;
-        return kEscape;
+        // The key's sequence is read whole by the one grammar of all key
+        // readers and dropped; a byte that starts none follows the Escape.
+        CtlSeq s = read_ctlseq([] {
+            int b = raw_byte(kEscapeWaitMs);
+            return b < 0 ? -1 : b;
+        });
+        if (s.stray >= 0) con.pushed_key = s.stray;
+        if (s.kind == CtlSeqKind::Lone || s.kind == CtlSeqKind::Other) return kEscape;
     }
 }
 

@@ -39,6 +39,7 @@ struct HostTerminal {
     void (*wait)(int ms);              // wait for input readiness, at most ms
     int64_t (*now_ms)();               // monotonic-enough wall clock in ms
     void (*sleep_ms)(int ms);          // plain sleep (ends early on break)
+    void (*drain)();                   // until output queued for a terminal device is out
 };
 
 extern HostTerminal host_term;            // the terminal in force
@@ -50,6 +51,11 @@ void host_wait_input(int ms);   // wait for a key, at most ms
 int64_t host_now_ms();
 long host_time();               // seconds (time() on the real terminal)
 void host_sleep_ms(int ms);
+// Waits until what was written to a terminal device has gone out (a pty's
+// reader would otherwise lose the last words of a program that ends);
+// nothing for a pipe or a file.  host_terminal_start registers it as an
+// exit handler.
+void host_drain_output();
 
 // Put standard input into raw mode when it is a terminal (saved once,
 // restored at every exit); install the signal handlers (SIGINT sets the

@@ -8,3 +8,6 @@ void host_wait_input(int ms) { host_term.wait(ms); }
 int64_t host_now_ms() { return host_term.now_ms(); }
 long host_time() { return static_cast<long>(host_term.now_ms() / 1000); }
 void host_sleep_ms(int ms) { host_term.sleep_ms(ms); }
+void host_drain_output() {
+    if (host_term.drain) host_term.drain();
+}

@@ -1,5 +1,10 @@
 // Text attributes as ANSI colour sequences, the Ctrl-A attribute codes,
 // and the clear-screen operation.
+//
+// Escape sequences sent: ESC [ 0 m, ESC [ 5 m, ESC [ 1 m, ESC [ 3x m and
+// ESC [ 4x m (colours), ESC [ n C (cursor right), ESC [ K
+// (clear to end of line), ESC [ 2 J ESC [ H (clear the screen and, for a
+// VT-style terminal, which does not on ESC [ 2 J, home the cursor).
 #include "mylibs/xsdk.h"
 
 namespace {
@@ -124,7 +129,8 @@ void cls() {
         } while (lncntr != 0 && !aborted);
     }
     if (user_misc & UM_ANSI) {
-        bprintf("\033[2J");
+        // A VT-style terminal clears without moving the cursor home.
+        bprintf("\033[2J\033[H");
     } else {
         // There is no local text screen to clear on this host.
         outchar('\f');

@@ -18,7 +18,6 @@ constexpr uint8_t kHighlight = 0x71;  // blue on white
 constexpr unsigned char kMarker = 0xB0;
 
 bool ansi() { return (user_misc & UM_ANSI) != 0; }
-bool is_digit(int k) { return k >= '0' && k <= '9'; }
 int to_upper(int k) { return (k >= 'a' && k <= 'z') ? k - 32 : k; }
 int to_lower(int k) { return (k >= 'A' && k <= 'Z') ? k + 32 : k; }
 bool word_start(char before) { return before == ' ' || before == '-' || before == '.' || before == '_'; }
@@ -259,8 +258,14 @@ void LineEditor::backspace() {
     bprintf("\033[%dD", l_ - i_ + 1);
 }
 
+// Delete.  At the end of the line there is nothing to delete forward, and
+// DEL is what the Backspace key of most terminals sends: it erases the
+// byte before the cursor there.
 void LineEditor::del_char() {
-    if (i_ >= l_) return;
+    if (i_ >= l_) {
+        backspace();
+        return;
+    }
     l_--;
     for (int k = i_; k < l_; k++) {
         s_[k] = s_[k + 1];
@@ -459,26 +464,16 @@ void LineEditor::centre() {
     result_ = l_;
 }
 
-// Cursor keys of a remote terminal arrive as ESC [ C and ESC [ D; the
-// rest of any other sequence is dropped, up to and with its final byte
-// ('@' to '~': letters, and the '~' of ESC [ 2 ~ and the other VT keys).
+// Cursor keys of a remote terminal arrive as ESC [ C and ESC [ D (ESC O C
+// and ESC O D in application mode); every other sequence is read whole
+// and dropped, and a byte that follows the Escape without starting one is
+// typed.
 void LineEditor::escape() {
-    unsigned char k = static_cast<unsigned char>(getkey(0));
-    if (k != '[') {
-        ungetkey(static_cast<char>(k));
-        return;
-    }
-    k = static_cast<unsigned char>(getkey(0));
-    if (k == 'C') {
+    CtlSeq s = key_sequence();
+    if (s.cursor('C'))
         right();
-        return;
-    }
-    if (k == 'D') {
+    else if (s.cursor('D'))
         left();
-        return;
-    }
-    while (is_digit(k) || k == ';') k = static_cast<unsigned char>(getkey(0));
-    if (!is_sequence_final(k)) ungetkey(static_cast<char>(k));
 }
 
 void LineEditor::finish() {

@@ -28,7 +28,10 @@ bool filtered_out(unsigned char key, uint16_t mode) {
     return key == '\n';
 }
 
-// The next key from the ring or the caller, 0 when none is waiting.
+}  // namespace
+
+// The next key from the ring or the caller, 0 when none is waiting, -1
+// when the caller is gone.
 int poll_key() {
     if (keybufbot != keybuftop) {
         unsigned char k = keybuf[keybufbot % 256];
@@ -42,6 +45,8 @@ int poll_key() {
     }
     return k < 0 ? 0 : k;
 }
+
+namespace {
 
 void line_end() {
     outchar('\r');

@@ -4,8 +4,13 @@
 // terminal keys.
 #pragma once
 
+#include "common/ctlseq.h"
+
 // The key poll saw the end of the caller's input (or a hang-up).
 void note_carrier_lost();
+// The next byte from the key ring or the caller as it is (no hot key, no
+// Ctrl-C served): 0 when none is waiting, -1 when the caller is gone.
+int poll_key();
 // Serves Ctrl-P / byte 30 and Ctrl-U; true when the key was one of them
 // (a hot key is never passed on).
 bool serve_hotkey(unsigned char key);
@@ -16,10 +21,10 @@ void hotkey_guard_reset();
 // again and recurse without end on a short screen.
 [[noreturn]] void end_with_message(const char* text);
 
-// The byte that ends a control sequence (ESC [ ... final): '@' to '~'.
-inline bool is_sequence_final(unsigned char k) { return k >= 0x40 && k <= 0x7E; }
-// After a single-key reader got ESC: drops the rest of the key's escape
-// sequence (ESC [ parameters final, or ESC O letter) when it follows at
-// once, as a terminal sends it; a byte that is no part of one is pushed
-// back.  A lone Escape costs one short wait and nothing else.
+// After a key reader got ESC: reads the rest of the key's control
+// sequence (common/ctlseq.h) while its bytes follow at once, as a terminal
+// sends them; a byte that is no part of one is pushed back to be read as a
+// key.  A lone Escape costs one short wait and nothing else.
+CtlSeq key_sequence();
+// The same, for the single-key readers, which map no sequence.
 void drop_key_sequence();

@@ -1,47 +1,36 @@
-// The rest of a terminal key's escape sequence, dropped by the readers that
-// take single keys (command keys, yes/no, the pause prompt): a cursor or
-// function key must not pick a command with the letter its sequence ends in
-// (ESC [ D, the Left key, is not the D command).
+// The rest of a terminal key's control sequence after its Escape, read by
+// the one grammar of common/ctlseq.h for every reader of the caller's keys:
+// the command keys and numbers, yes/no, the pause prompt, the line editor
+// and the node-message screen.  A cursor or function key, or a terminal's
+// answer of any length, is one key press: none of its bytes picks a
+// command (ESC [ D, the Left key, is not the D command) or lands in a line.
 #include "mylibs/keys_internal.h"
 #include "mylibs/xsdk.h"
 
 namespace {
 
-constexpr int kWaitTicks = 2;     // a sequence's bytes come in one piece
-constexpr int kMaxSequence = 16;  // longest sequence dropped
+constexpr int kWaitTicks = 2;  // a sequence's bytes come in one piece
+constexpr int kTick = 55;      // ms
 
-// The next byte when it is there within the wait, else -1.  inkey(0)
-// gives the rest of a tick away when nothing is waiting.
+// The next byte when it is there within the wait, else -1.  Bytes are
+// taken as they come: a hot key or Ctrl-C that ends a sequence is handed
+// back and served once, by the key read that takes it.  A caller who is
+// gone ends the sequence, and the next key read ends the program.
 int byte_soon() {
-    for (int t = 0; t < kWaitTicks; t++) {
-        unsigned char k = static_cast<unsigned char>(inkey(0));
-        if (k) return k;
+    for (int t = 0; t <= kWaitTicks; t++) {
+        int k = poll_key();
+        if (k != 0) return k;
+        if (t < kWaitTicks) host_wait_input(kTick);
     }
     return -1;
 }
 
 }  // namespace
 
-void drop_key_sequence() {
-    int k = byte_soon();
-    if (k < 0) return;
-    if (k == 'O') {
-        // ESC O letter: keypad and function keys in application mode.
-        int letter = byte_soon();
-        if (letter >= 0 && !is_sequence_final(static_cast<unsigned char>(letter))) ungetkey(static_cast<char>(letter));
-        return;
-    }
-    if (k != '[') {
-        ungetkey(static_cast<char>(k));
-        return;
-    }
-    // ESC [ parameter and intermediate bytes (space to '?'), then the final.
-    for (int n = 0; n < kMaxSequence; n++) {
-        k = byte_soon();
-        if (k < 0 || is_sequence_final(static_cast<unsigned char>(k))) return;
-        if (k < 0x20 || k > 0x3F) {
-            ungetkey(static_cast<char>(k));
-            return;
-        }
-    }
+CtlSeq key_sequence() {
+    CtlSeq s = read_ctlseq(byte_soon);
+    if (s.stray >= 0) ungetkey(static_cast<char>(s.stray));
+    return s;
 }
+
+void drop_key_sequence() { key_sequence(); }

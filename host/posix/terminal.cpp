@@ -5,7 +5,8 @@
 // Raw mode (when standard input is a terminal) clears ECHO, ICANON, ISIG,
 // IEXTEN and the input translations (ICRNL, INLCR, IGNCR, IXON); output
 // processing is left as it was.  The saved settings are restored at every
-// exit.
+// exit.  Before the program ends, output still queued for a terminal
+// device (standard output or error) is drained with tcdrain.
 #include "host/host.h"
 
 #include <cerrno>
@@ -72,9 +73,20 @@ void real_sleep_ms(int ms) {
     nanosleep(&ts, nullptr);
 }
 
+void drain_fd(int fd) {
+    if (!isatty(fd)) return;
+    while (tcdrain(fd) < 0 && errno == EINTR) {
+    }
+}
+
+void real_drain() {
+    drain_fd(1);
+    drain_fd(2);
+}
+
 }  // namespace
 
-const HostTerminal host_term_real = {real_out, real_key, real_wait, real_now_ms, real_sleep_ms};
+const HostTerminal host_term_real = {real_out, real_key, real_wait, real_now_ms, real_sleep_ms, real_drain};
 HostTerminal host_term = host_term_real;
 
 int host_take_break() {
@@ -102,6 +114,7 @@ void host_terminal_start() {
     sigaction(SIGTERM, &sa, nullptr);
     sa.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &sa, nullptr);
+    host_atexit(host_drain_output);
 
     if (!raw_saved && isatty(0) && tcgetattr(0, &saved_tio) == 0) {
         struct termios raw = saved_tio;

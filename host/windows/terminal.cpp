@@ -256,9 +256,12 @@ BOOL WINAPI on_console_event(DWORD event) {
     }
 }
 
+// WriteFile to a console or a pipe has handed the bytes on when it returns.
+void real_drain() {}
+
 }  // namespace
 
-const HostTerminal host_term_real = {real_out, real_key, real_wait, real_now_ms, real_sleep_ms};
+const HostTerminal host_term_real = {real_out, real_key, real_wait, real_now_ms, real_sleep_ms, real_drain};
 HostTerminal host_term = host_term_real;
 
 int host_take_break() {
@@ -282,6 +285,7 @@ void host_terminal_restore() {
 void host_terminal_start() {
     events();
     SetConsoleCtrlHandler(on_console_event, TRUE);
+    host_atexit(host_drain_output);
     if (saved.saved) return;
     SavedConsole s;
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);

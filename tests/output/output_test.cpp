@@ -120,7 +120,7 @@ const CodeCase kCodeCases[] = {
     {"cursor right by 0, ANSI", kColour, 7, "\1\x7f", "\033[0C", 7},
     {"cursor right without ANSI", kPlain, 0, "a\1\x83" "b", "a    b", 0},
     {"cursor right by 128", kPlain, 0, "\1\xff", std::string(128, ' '), 0},
-    {"clear screen, ANSI", kColour, 7, "\1l", "\033[2J", 7},
+    {"clear screen, ANSI", kColour, 7, "\1l", "\033[2J\033[H", 7},
     {"clear screen without ANSI", kPlain, 0, "\1L", "\f", 0},
 };
 
@@ -328,9 +328,9 @@ TEST_F(Output, FormFeedAfterOneLineDoesNotPause) {
 
 TEST_F(Output, ClsPausesFirstWhenLinesArePending) {
     struct { const char* name; uint8_t misc; int lines; bool top; std::string bytes; } cases[] = {
-        {"ANSI, lines pending", kColour, 5, false, "\r\n\033[31m\033[1m[Hit a key] " + erase(12) + "\033[0m\033[2J"},
-        {"ANSI, one line", kColour, 1, false, "\033[2J"},
-        {"ANSI, at the top", kColour, 5, true, "\033[2J"},
+        {"ANSI, lines pending", kColour, 5, false, "\r\n\033[31m\033[1m[Hit a key] " + erase(12) + "\033[0m\033[2J\033[H"},
+        {"ANSI, one line", kColour, 1, false, "\033[2J\033[H"},
+        {"ANSI, at the top", kColour, 5, true, "\033[2J\033[H"},
         {"no ANSI, lines pending", kPlain, 5, false, "\r\n[Hit a key] " + erase(12) + "\f"},
     };
     for (auto& c : cases) {

@@ -16,7 +16,7 @@ public:
 
     // "\1l" / cls at the top of a screen (the line counter is below 2).
     ExpectedScreen& cls() {
-        s_ += ansi_ ? "\033[2J" : "\f";
+        s_ += ansi_ ? "\033[2J\033[H" : "\f";
         return *this;
     }
     // "\1n"

@@ -27,6 +27,7 @@ struct FakeTerminalHooks {
         FakeTerminal::current->now_ms += ms;
         FakeTerminal::current->slept_ms += ms;
     }
+    static void drain() { FakeTerminal::current->drains++; }
     [[noreturn]] static void exit_hook(int code) { throw HostExitCalled{code}; }
 };
 
@@ -35,7 +36,7 @@ FakeTerminal::FakeTerminal(int64_t start_s) : now_ms(start_s * 1000) {
     saved_exit_ = host_exit_hook;
     current = this;
     host_term = HostTerminal{FakeTerminalHooks::out, FakeTerminalHooks::key, FakeTerminalHooks::wait,
-                             FakeTerminalHooks::now_ms, FakeTerminalHooks::sleep_ms};
+                             FakeTerminalHooks::now_ms, FakeTerminalHooks::sleep_ms, FakeTerminalHooks::drain};
     host_exit_hook = FakeTerminalHooks::exit_hook;
 }
 

@@ -34,6 +34,7 @@ public:
     int64_t now_ms;         // the fake clock
     int64_t slept_ms = 0;   // total of plain sleeps
     int waits = 0;          // number of input waits
+    int drains = 0;         // output drains asked for (the exit path)
     size_t pending() const { return script_.size(); }
     std::string take_output();  // returns and clears `out`
 

@@ -147,6 +147,29 @@ int host_chdir(const char* path);   // the directory is found in any case
 // The executable's own real path.
 int host_self_path(const char* argv0, char* out, size_t outsz);
 
+// ---------------------------------------------------------------- looking around
+
+// What the sysop's tool asks of a path beyond opening it.  Paths are found
+// whatever the letter case of their components, as host_find does.
+
+// One directory entry's kind and times; a link in the last component is
+// described, not followed.
+struct HostFileInfo {
+    long long size;
+    long long mtime;    // seconds since 1970
+    bool regular, dir, link;
+};
+int host_file_info(const char* path, HostFileInfo& out);   // 0 ok, -1 none
+// Calls each(name) for every entry of the directory, hidden names too
+// (never "." and ".."), in byte order of the names; 0 ok, -1 unreadable.
+int host_list_dir(const char* dir, void (*each)(const char* name, void* ctx), void* ctx);
+// 1 when this user may start the file as a program.
+int host_runnable(const char* path);
+// The kind of file system a directory is on: a network file system needs
+// the settings the guide gives for nodes on several machines.
+enum class HostFsKind { Local, Network, Unknown };
+HostFsKind host_fs_kind(const char* path, char* name, size_t size);
+
 // ---------------------------------------------------------------- text files
 
 // Whole-file writer for text written "in text mode": '\n' goes out as CR LF.

@@ -324,14 +324,12 @@ void apply_line(const LineRule& r, bool present, Line& line, LineReader& in) {
     }
 }
 
-void read_dropfile() {
+// false when the drop file cannot be opened (nothing is printed).
+bool read_dropfile_lines() {
     char path[kDirMax + 16];
     format_bounded(path, sizeof path, "%sXTRN.DAT", node_dir);
     LineReader in;
-    if (!in.open(path)) {
-        plainf("Can't open %s\r\n", path);
-        fail(1);
-    }
+    if (!in.open(path)) return false;
     mdm_misc = 0;
     for (const LineRule& r : kLines) {
         Line line;
@@ -339,6 +337,15 @@ void read_dropfile() {
         apply_line(r, present, line, in);
     }
     in.close();
+    return true;
+}
+
+void read_dropfile() {
+    if (read_dropfile_lines()) return;
+    char path[kDirMax + 16];
+    format_bounded(path, sizeof path, "%sXTRN.DAT", node_dir);
+    plainf("Can't open %s\r\n", path);
+    fail(1);
 }
 
 void read_intrsbbs() {
@@ -368,14 +375,12 @@ void open_node_file() {
     }
 }
 
-void measure_name_file() {
+// false when the user name file cannot be opened (nothing is printed).
+bool measure_name_file_quietly() {
     char path[kDirMax + 16];
     format_bounded(path, sizeof path, "%sUSER" HOST_SEP_STR "NAME.DAT", data_dir);
     int h = nopen(path, HOST_RDONLY);
-    if (h < 0) {
-        plainf("\r\n\aError opening %s\r\n", path);
-        fail(1);
-    }
+    if (h < 0) return false;
     unsigned char first[30] = {0};
     size_t got = 0;
     while (got < 26) {
@@ -385,6 +390,15 @@ void measure_name_file() {
     }
     host_close(h);
     name_len = first[25] == '\r' ? 25 : 30;
+    return true;
+}
+
+void measure_name_file() {
+    if (measure_name_file_quietly()) return;
+    char path[kDirMax + 16];
+    format_bounded(path, sizeof path, "%sUSER" HOST_SEP_STR "NAME.DAT", data_dir);
+    plainf("\r\n\aError opening %s\r\n", path);
+    fail(1);
 }
 
 }  // namespace
@@ -413,3 +427,7 @@ void initdata() {
     open_node_file();
     measure_name_file();
 }
+
+bool xsdk_read_dropfile() { return read_dropfile_lines(); }
+
+bool xsdk_measure_name_file() { return measure_name_file_quietly(); }

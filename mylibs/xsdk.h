@@ -11,6 +11,13 @@
 // ---------------------------------------------------------------- session data
 
 void initdata();
+// Two steps of initdata on their own, for a checker of the set-up that
+// must change nothing (initdata also deletes INTRSBBS.DAT and opens
+// NODE.DAB for writing): the drop file read into the session data, and
+// the user name file measured.  false when the file cannot be opened;
+// nothing is printed and the program goes on.
+bool xsdk_read_dropfile();
+bool xsdk_measure_name_file();
 // access: HOST_RDONLY / HOST_WRONLY / HOST_RDWR, optional HOST_CREAT and
 // HOST_APPEND, optional NOPEN_DENYNONE.  Returns a host handle or -1.
 enum { NOPEN_DENYNONE = 0x100 };

@@ -5,32 +5,13 @@
 
 #include <cstddef>
 
+#include "book/book_lines.h"
 #include "host/host.h"
 #include "pelvane/pelvane.h"
 
-// Reads a book file (or ADDRESS.DAT) line by line.  CR and NUL bytes are
-// ignored wherever they stand, Ctrl-Z ends the file, and after every line
-// all following white space is skipped, so line 1 starts at the very first
-// byte and every later line at its first non-blank byte.  A line longer
-// than its field is cut there and the rest of that line is dropped.
-class BookReader {
-public:
-    bool open(const char* path);   // found whatever the letter case
-    void close();
-    bool is_open() const { return in_.is_open(); }
-    // The next line into dst (NUL-terminated, at most size - 1 bytes).
-    // false, with dst empty, when the file has ended before the line.
-    bool read_line(char* dst, size_t size);
-    // A read failed: what was read is not the whole file.
-    bool failed() const { return in_.failed(); }
-
-private:
-    int next();        // next byte that counts, -1 at the end
-    int peek();
-    HostTextIn in_;
-    int held_ = -2;    // one byte looked at but not taken (-2: none)
-    bool ended_ = false;
-};
+// The book line reader (book/book_lines.h) reads a book file or
+// ADDRESS.DAT into fixed fields.
+using BookReader = BookFileReader;
 
 // "PV<user_number>.ADD", the name a new book gets.
 void book_file_name(char* out, size_t size);

@@ -1,38 +1,20 @@
-// Writing the book back at the end of a visit.
-//
-// The new book is written beside the old one and put in its place only when
-// every byte is on disk, so a full disk, a file-size limit or a killed
-// process leaves the old book whole instead of a cut or empty file.
+// Writing the book back at the end of a visit, whole (book/book_writer.h):
+// a full disk, a file-size limit or a killed process leaves the old book
+// whole instead of a cut or empty file.
+#include "book/book_writer.h"
 #include "mylibs/xsdk.h"
 #include "pelvane/book_internal.h"
-
-namespace {
-
-bool is_blank(const char* text) {
-    for (; *text; text++)
-        if (*text != ' ' && *text != '\t' && *text != '\v' && *text != '\f') return false;
-    return true;
-}
-
-}  // namespace
 
 int write_user() {
     char name[16];
     book_file_name(name, sizeof name);
-    HostTextOut out;
+    BookWriter out;
     bool written = !book_unreadable && out.open(name);
     if (written) {
-        out.put(user_name);
-        out.put("\n");
-        for (const AddressEntry* e = head; e; e = e->next) {
-            out.put(e->address);
-            out.put("\n");
-            // An empty note line would be skipped when the book is read
-            // again and pair every later line wrongly.  The only empty note
-            // is one missing at the end of a loaded book.
-            out.put(is_blank(e->note) ? "None" : e->note);
-            out.put("\n");
-        }
+        out.owner(user_name);
+        // The only empty note is one missing at the end of a loaded book;
+        // the writer stores it as "None".
+        for (const AddressEntry* e = head; e; e = e->next) out.entry(e->address, e->note);
         written = out.commit();
     }
     if (!written) {

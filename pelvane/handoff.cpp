@@ -48,16 +48,6 @@ void no_mail_prepared() {
     pause();
 }
 
-// The compiler in the exec directory: BAJA.EXE in any letter case, else the
-// POSIX host's name for it.
-bool find_compiler(const char* dir, char* out, size_t size) {
-    char want[300];
-    format_bounded(want, sizeof want, "%sBAJA.EXE", dir);
-    if (host_find(want, out, size)) return true;
-    format_bounded(want, sizeof want, "%sbaja", dir);
-    return host_find(want, out, size) != 0;
-}
-
 int compile(const char* dir, const char* script) {
     char compiler[512], program[520];
     if (!find_compiler(dir, compiler, sizeof compiler)) return -1;
@@ -68,6 +58,15 @@ int compile(const char* dir, const char* script) {
 }
 
 }  // namespace
+
+// BAJA.EXE in any letter case, else the POSIX host's name for it.
+bool find_compiler(const char* dir, char* out, size_t size) {
+    char want[300];
+    format_bounded(want, sizeof want, "%sBAJA.EXE", dir);
+    if (host_find(want, out, size)) return true;
+    format_bounded(want, sizeof want, "%sbaja", dir);
+    return host_find(want, out, size) != 0;
+}
 
 void remove_old_module(const char* dir) {
     char name[300];

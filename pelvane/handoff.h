@@ -18,6 +18,10 @@ bool is_file_mode(const char* mode_word);
 // is never cut in half when `out` is too small.  Returns the length written.
 size_t baja_quote(const char* text, char* out, size_t size);
 
+// The compiler in the exec directory `dir` (ending in a separator): its
+// path into out; false when there is none.
+bool find_compiler(const char* dir, char* out, size_t size);
+
 // Seconds the compiler may run before it is stopped (with every program it
 // started) and counted as failed.  A three-line script compiles in well
 // under a second; the limit only keeps a hung compiler from holding the

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "book/book_compare.h"
+#include "book/book_fields.h"
+
 // ---- start-up and exit
 extern char configfile[128];
 extern char executable[13];
@@ -27,14 +30,13 @@ void MyConfig(char* keyword, char* options);
 
 // ---- address book
 struct AddressEntry {
-    char address[75];
-    char note[40];
+    char address[BOOK_ADDRESS_SIZE];   // 75 bytes
+    char note[BOOK_NOTE_SIZE];         // 40 bytes
     AddressEntry* next;
 };
 extern AddressEntry* head;
-// The book comparison: a-z folded to A-Z, unsigned bytes, a proper
-// beginning first.  Every case-insensitive test of the door uses it.
-int book_compare(const char* a, const char* b);
+// book_compare (book/book_compare.h): a-z folded to A-Z, unsigned bytes, a
+// proper beginning first.  Every case-insensitive test of the door uses it.
 void read_add(const char* internet_option);
 void add_address(const char* address, const char* note);
 void del_address(AddressEntry* prev, AddressEntry* entry);

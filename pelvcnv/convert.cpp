@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <new>
 
+#include "book/book_fields.h"
 #include "book/book_lock.h"
+#include "book/book_writer.h"
 #include "common/bounded.h"
 #include "host/host.h"
 #include "pelvcnv/line_reader.h"
@@ -86,7 +88,7 @@ void load_old_file(HostTextIn& in) {
 // visit.
 bool write_book(long n) {
     char path[32];
-    format_bounded(path, sizeof path, "PV%ld.ADD", n);
+    book_path(path, sizeof path, n);
     int lock = -1;
     if (book_lock_take(n, lock) == BookLock::InUse) return false;
     struct Release {
@@ -95,16 +97,10 @@ bool write_book(long n) {
             if (h >= 0) host_close(h);
         }
     } release{lock};
-    HostTextOut out;
+    BookWriter out;
     if (!out.open(path)) return false;
-    out.put(cnv.name);
-    out.put("\n");
-    for (const CnvEntry* e = cnv.head; e; e = e->next) {
-        out.put(e->address);
-        out.put("\n");
-        out.put(e->note);
-        out.put("\n");
-    }
+    out.owner(cnv.name);
+    for (const CnvEntry* e = cnv.head; e; e = e->next) out.entry(e->address, e->note);
     return out.commit();
 }
 

@@ -1,6 +1,5 @@
-// The book comparison: the one case-insensitive ordering and equality test
-// of the door's own code (book order, duplicates, option words).
-#include "pelvane/pelvane.h"
+// The book comparison (see book_compare.h).
+#include "book/book_compare.h"
 
 namespace {
 

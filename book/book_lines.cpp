@@ -1,0 +1,73 @@
+// The book line reader (rules in book_lines.h).
+#include "book/book_lines.h"
+
+namespace {
+
+constexpr int END = -1;
+constexpr int CTRL_Z = 0x1a;
+
+bool is_white(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+int BookLineReader::next() {
+    if (held_ != -2) {
+        int c = held_;
+        held_ = -2;
+        return c;
+    }
+    while (!ended_) {
+        int c = get_(ctx_);
+        if (c < 0 || c == CTRL_Z) {
+            ended_ = true;
+            break;
+        }
+        if (c == '\r' || c == '\0') continue;
+        return c;
+    }
+    return END;
+}
+
+int BookLineReader::peek() {
+    if (held_ == -2) held_ = next();
+    return held_;
+}
+
+void BookLineReader::skip_blank() {
+    first_ = false;
+    while (is_white(peek())) next();
+}
+
+bool BookLineReader::read(char* buf, size_t size, size_t* length) {
+    if (size > 0) buf[0] = '\0';
+    if (length) *length = 0;
+    int c = next();
+    if (!first_) {
+        while (is_white(c)) c = next();
+    }
+    first_ = false;
+    if (c == END) return false;
+    size_t len = 0, whole = 0;
+    for (; c != END && c != '\n'; c = next(), whole++) {
+        if (len + 1 < size) buf[len++] = static_cast<char>(c);
+    }
+    if (size > 0) buf[len] = '\0';
+    if (length) *length = whole;
+    return true;
+}
+
+bool BookFileReader::open(const char* path) {
+    close();
+    return in_.open(path);
+}
+
+void BookFileReader::close() {
+    in_.close();
+    lines_ = BookLineReader(get, &in_);
+}
+
+bool BookFileReader::read_line(char* dst, size_t size, size_t* length) {
+    bool got = lines_.read(dst, size, length);
+    if (got) lines_.skip_blank();
+    return got;
+}

@@ -1,0 +1,60 @@
+// Reading a book file (and the files laid out like one: ADDRESS.DAT, the
+// release 1.0 files) line by line into fixed fields.
+//
+// A line is every byte up to the next LF.  CR and NUL bytes are ignored
+// wherever they stand (a NUL kept would end a text in its middle) and a
+// Ctrl-Z byte ends the file.  Line 1 is read from the very first byte; every
+// later line starts at its first byte that is not white space, so empty and
+// blank lines do not count and the blanks at the start of a line are
+// dropped; blanks at its end stay.  A line longer than its field is cut
+// there and the rest of that line is dropped, so the lines after it keep
+// their places.
+#pragma once
+
+#include <cstddef>
+
+#include "host/host.h"
+
+class BookLineReader {
+public:
+    // A byte source: the next byte 0..255, or -1 at the end of the data.
+    using GetByte = int (*)(void* ctx);
+
+    BookLineReader(GetByte get, void* ctx) : get_(get), ctx_(ctx) {}
+
+    // The next line into buf (size bytes, always terminated).  false, with
+    // buf empty, when the data ends before another line begins.
+    bool read(char* buf, size_t size) { return read(buf, size, nullptr); }
+    // The same, telling in *length how long the whole line was (before any
+    // cut), so that a checker can see a line longer than its field.
+    bool read(char* buf, size_t size, size_t* length);
+    // Takes the white space up to the start of the next line now rather
+    // than on the next read (the door reads on to the next line at once).
+    void skip_blank();
+
+private:
+    int next();   // the next byte that counts, -1 at the end
+    int peek();
+    GetByte get_;
+    void* ctx_;
+    int held_ = -2;      // one byte looked at but not taken (-2: none)
+    bool first_ = true;  // the first line is read from the very first byte
+    bool ended_ = false;
+};
+
+// The line reader over a file, found whatever the letter case of its name.
+class BookFileReader {
+public:
+    bool open(const char* path);
+    void close();
+    bool is_open() const { return in_.is_open(); }
+    // The next line, then the blanks up to the next one (see skip_blank).
+    bool read_line(char* dst, size_t size, size_t* length = nullptr);
+    // A read failed: what was read is not the whole file.
+    bool failed() const { return in_.failed(); }
+
+private:
+    static int get(void* ctx) { return static_cast<HostTextIn*>(ctx)->get(); }
+    HostTextIn in_;
+    BookLineReader lines_{get, &in_};
+};

@@ -1,0 +1,162 @@
+// A caller's book loaded whole, as the door would load it, with every
+// piece of damage the door would trip over noted where it is.
+#include <cstdarg>
+#include <cstring>
+
+#include "book/book_compare.h"
+#include "book/book_lines.h"
+#include "book/book_lock.h"
+#include "book/book_writer.h"
+#include "common/bounded.h"
+#include "host/host.h"
+#include "pelvadm/adm.h"
+
+namespace {
+
+// The longest user name the BBS hands the door: a longer owner line never
+// matches a caller, and the door replaces the book at the next visit.
+constexpr size_t OWNER_MAX = 25;
+
+std::string text(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string text(const char* fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vformat_bounded(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+bool has_control(const char* s) {
+    for (; *s; s++) {
+        unsigned char c = static_cast<unsigned char>(*s);
+        if (c < 0x20 || c == 0x7f) return true;
+    }
+    return false;
+}
+
+void note_field(AdmBook& b, long entry, const char* what, const char* value, size_t len, size_t size, Damage long_kind) {
+    if (len >= size)
+        b.damage.push_back({long_kind, entry, text("%s of %zu characters; the door keeps the first %zu", what, len, size - 1)});
+    if (has_control(value)) b.damage.push_back({Damage::ControlBytes, entry, text("%s holds control bytes", what)});
+}
+
+void note_order(AdmBook& b) {
+    for (size_t i = 1; i < b.entries.size(); i++) {
+        int c = book_compare(b.entries[i - 1].address, b.entries[i].address);
+        long at = static_cast<long>(i + 1);
+        if (c == 0)
+            b.damage.push_back({Damage::Duplicate, at, text("%s is there twice", b.entries[i].address)});
+        else if (c > 0)
+            b.damage.push_back({Damage::OutOfOrder, at, text("%s sorts before the entry above it", b.entries[i].address)});
+    }
+}
+
+struct TempSearch {
+    std::string prefix;   // ".PV12.ADD." upper case
+    std::vector<std::string> found;
+};
+
+std::string upper(const char* s) {
+    std::string u;
+    for (; *s; s++) u += (*s >= 'a' && *s <= 'z') ? static_cast<char>(*s - 32) : *s;
+    return u;
+}
+
+void each_temp(const char* name, void* ctx) {
+    auto* t = static_cast<TempSearch*>(ctx);
+    std::string u = upper(name);
+    if (u.compare(0, t->prefix.size(), t->prefix) == 0 && u.size() > 4 && u.compare(u.size() - 4, 4, ".TMP") == 0)
+        t->found.push_back(name);
+}
+
+void note_temporaries(AdmBook& b, const char* name) {
+    TempSearch t{"." + upper(name) + ".", {}};
+    host_list_dir(".", each_temp, &t);
+    for (const std::string& f : t.found)
+        b.damage.push_back({Damage::Temporary, 0, text("a writer's temporary %s is left beside it", f.c_str())});
+}
+
+}  // namespace
+
+const char* adm_damage_text(Damage d) {
+    switch (d) {
+    case Damage::OwnerEmpty: return "owner line";
+    case Damage::OwnerLong: return "owner line";
+    case Damage::AddressLong: return "over-long";
+    case Damage::NoteLong: return "over-long";
+    case Damage::LoneAddress: return "lone address";
+    case Damage::ControlBytes: return "control bytes";
+    case Damage::OutOfOrder: return "out of order";
+    case Damage::Duplicate: return "duplicate";
+    case Damage::Temporary: return "temporary";
+    }
+    return "damage";
+}
+
+BookRead adm_load_book(long user, AdmBook& b) {
+    b = AdmBook{};
+    b.user = user;
+    char name[16];
+    book_path(name, sizeof name, user);
+    b.file = name;
+    HostFileInfo fi;
+    if (host_file_info(name, fi) != 0) return BookRead::Missing;
+    char real[512];
+    if (host_find(name, real, sizeof real)) {
+        const char* sep = host_last_sep(real);
+        b.file = sep ? sep + 1 : real;
+    }
+    if (fi.link) return BookRead::Link;
+    if (!fi.regular) return BookRead::NotFile;
+    b.bytes = fi.size;
+    b.mtime = fi.mtime;
+    if (fi.size > ADM_MAX_FILE) return BookRead::TooLarge;
+
+    BookFileReader in;
+    if (!in.open(name)) return BookRead::Unreadable;
+    size_t len = 0;
+    in.read_line(b.owner, sizeof b.owner, &len);
+    if (book_is_blank(b.owner)) b.damage.push_back({Damage::OwnerEmpty, 0, "the owner's name line is empty"});
+    else if (len > OWNER_MAX)
+        b.damage.push_back({Damage::OwnerLong, 0,
+                            text("the owner's name has %zu characters, more than any user name (%zu): the door "
+                                 "will replace the book", len, OWNER_MAX)});
+    for (long n = 1;; n++) {
+        AdmEntry e{};
+        size_t alen = 0, nlen = 0;
+        if (!in.read_line(e.address, sizeof e.address, &alen)) break;
+        bool has_note = in.read_line(e.note, sizeof e.note, &nlen);
+        note_field(b, n, "address", e.address, alen, sizeof e.address, Damage::AddressLong);
+        if (has_note) note_field(b, n, "note", e.note, nlen, sizeof e.note, Damage::NoteLong);
+        else b.damage.push_back({Damage::LoneAddress, n, text("%s has no note line", e.address)});
+        b.entries.push_back(e);
+    }
+    if (in.failed()) return BookRead::Unreadable;
+    note_order(b);
+    if (!adm_book_held(user)) note_temporaries(b, b.file.c_str());
+    return BookRead::Ok;
+}
+
+int adm_book_failure(const AdmBook& b, BookRead r) {
+    const char* f = b.file.c_str();
+    switch (r) {
+    case BookRead::Ok: return ADM_OK;
+    case BookRead::Missing: adm_error("%s: no such book (user %ld has none here)", f, b.user); break;
+    case BookRead::Link: adm_error("%s: is a symbolic link; not followed", f); break;
+    case BookRead::NotFile: adm_error("%s: is not a plain file", f); break;
+    case BookRead::TooLarge:
+        adm_error("%s: %lld bytes, more than any book (%lld); not read", f, b.bytes, ADM_MAX_FILE);
+        break;
+    case BookRead::Unreadable: adm_error("%s: cannot be read", f); break;
+    }
+    return ADM_FILE;
+}
+
+bool adm_book_held(long user) {
+    int h = host_open(BOOK_LOCK_FILE, HOST_RDONLY, HOST_DENY_NONE);
+    if (h < 0) return false;   // no lock file: no door has taken any book
+    bool held = host_locked_elsewhere(h, user, 1) == 1;
+    host_close(h);
+    return held;
+}

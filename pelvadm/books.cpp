@@ -1,0 +1,50 @@
+// pelvadm books: one line per book of the door directory.
+#include <algorithm>
+#include <ctime>
+
+#include "host/host.h"
+#include "pelvadm/adm.h"
+
+namespace {
+
+void each_name(const char* name, void* ctx) {
+    long user = book_user_of(name);
+    if (user > 0) static_cast<std::vector<long>*>(ctx)->push_back(user);
+}
+
+std::string when(long long t) {
+    char buf[32];
+    if (host_strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", static_cast<long>(t)) == 0) return "?";
+    return buf;
+}
+
+}  // namespace
+
+int adm_books(const AdmArgs& args) {
+    AdmArgs in = args;
+    if (!args.words.empty()) in.dir = args.words[0];
+    if (!adm_enter_door_dir(in)) return ADM_FILE;
+    std::vector<long> users;
+    if (host_list_dir(".", each_name, &users) != 0) {
+        adm_error("the door directory cannot be read");
+        return ADM_FILE;
+    }
+    std::sort(users.begin(), users.end());
+    users.erase(std::unique(users.begin(), users.end()), users.end());
+    adm_say("%-6s %-25s %7s %9s %-16s %s", "user", "owner", "entries", "bytes", "last change", "door");
+    int code = ADM_OK;
+    for (long u : users) {
+        AdmBook b;
+        BookRead r = adm_load_book(u, b);
+        const char* held = adm_book_held(u) ? "open now" : "-";
+        if (r != BookRead::Ok) {
+            adm_say("%-6ld %-25s %7s %9lld %-16s %s", u, "(cannot be read)", "-", b.bytes, when(b.mtime).c_str(), held);
+            adm_book_failure(b, r);
+            code = ADM_FILE;
+            continue;
+        }
+        adm_say("%-6ld %-25s %7zu %9lld %-16s %s", u, b.owner, b.entries.size(), b.bytes, when(b.mtime).c_str(), held);
+    }
+    if (users.empty()) adm_say("no books here");
+    return code;
+}

@@ -1,0 +1,92 @@
+// pelvadm check, the session: the node directory, the drop file read by
+// the door's own reader, every value the door takes from it, and the BBS
+// directories it names.
+#include <cstring>
+
+#include "common/bounded.h"
+#include "host/host.h"
+#include "mylibs/xsdk.h"
+#include "pelvadm/check.h"
+
+namespace {
+
+void show_values() {
+    check_ok("caller", "user %u \"%s\", level %d%s, real name \"%s\"", user_number, user_name, user_level,
+             user_level >= 90 ? " (a system operator)" : "", user_realname);
+    if (user_number == 0)
+        check_problem("caller", "user number 0: the BBS's drop file names no caller (line 17); the door would keep "
+                                "the book PV0.ADD for everyone started so");
+    check_ok("node", "node %u of %u", node_num, sys_nodes);
+    if (node_num == 0 || node_num > sys_nodes)
+        check_problem("node", "node %u is not one of the %u nodes (drop file lines 7 and 8): its node record and "
+                              "message file are not the node's own", node_num, sys_nodes);
+    check_ok("terminal", "%s, %d lines", (user_misc & UM_COLOR) ? "ANSI with colour" : (user_misc & UM_ANSI) ? "ANSI" : "plain text",
+             user_rows);
+    if (timeleft == 0)
+        check_warn("time left", "0 seconds: the door ends at once (drop file line 9)");
+    else
+        check_ok("time left", "%u seconds", timeleft);
+}
+
+struct Dir {
+    const char* what;
+    const char* path;
+    bool needed;   // the door cannot run without it
+};
+
+void check_dirs() {
+    const Dir dirs[] = {
+        {"control directory", ctrl_dir, true},
+        {"data directory", data_dir, true},
+        {"exec directory", exec_dir, true},
+    };
+    for (const Dir& d : dirs) {
+        if (host_is_dir(d.path)) {
+            check_folder(d.what, d.path, d.path);
+        } else {
+            check_problem(d.what, "%s does not exist: correct the BBS's directory settings (the drop file is "
+                                  "written from them)", d.path[0] ? d.path : "(empty)");
+        }
+    }
+}
+
+}  // namespace
+
+bool check_session(const char* arg) {
+    const char* given = arg;
+    if (!given || !*given) given = host_getenv("SBBSNODE");
+    if (!given || !*given) {
+        check_problem("node directory", "not given: name it (pelvadm check NODE_DIR) or set SBBSNODE as the BBS does");
+        return false;
+    }
+    // Named from where the sysop stands; the door gets the BBS's own value.
+    char full[512];
+    if (host_fullpath(given, full, sizeof full) != 0) copy_field(full, given);
+    if (!host_is_dir(full)) {
+        check_problem("node directory", "%s does not exist", given);
+        return false;
+    }
+    copy_field(node_dir, full);
+    backslash(node_dir, sizeof node_dir);
+    check_folder("node directory", node_dir, node_dir);
+
+    char drop[512];
+    format_bounded(drop, sizeof drop, "%sXTRN.DAT", node_dir);
+    char real[512];
+    if (!host_find(drop, real, sizeof real)) {
+        check_problem("drop file", "no XTRN.DAT in %s: the BBS writes it when it starts a door there; is this the "
+                                   "node directory, and is the door set up to get this drop file?", node_dir);
+        return false;
+    }
+    if (!xsdk_read_dropfile()) {
+        check_problem("drop file", "%s cannot be read by this user: the door reads it first thing", drop);
+        return false;
+    }
+    check_ok("drop file", "%s", real);
+    char intr[512];
+    format_bounded(intr, sizeof intr, "%sINTRSBBS.DAT", node_dir);
+    if (host_find(intr, nullptr, 0)) check_ok("INTRSBBS.DAT", "present; the door reads it and removes it");
+    show_values();
+    check_dirs();
+    return true;
+}

@@ -1,0 +1,120 @@
+// pelvadm import N FILE: entries of an exchange file merged into a book
+// (or, with --replace, taking its place), under the book lock, written
+// whole like the door's write-back.  An entry the door could not hold is
+// named and left out, never cut.
+#include <cstring>
+
+#include "book/book_compare.h"
+#include "book/book_lock.h"
+#include "book/book_writer.h"
+#include "common/bounded.h"
+#include "host/host.h"
+#include "pelvadm/charset.h"
+#include "pelvadm/import.h"
+
+namespace {
+
+
+// The damage an import must not write over: it would make the cut or
+// mispaired values of the door's load the book's for good.
+bool blocks_import(Damage d) {
+    return d != Damage::OutOfOrder && d != Damage::Duplicate && d != Damage::Temporary;
+}
+
+std::vector<AdmImported> entries_of(const std::vector<AdmCard>& cards, const char* file, size_t& left_out) {
+    std::vector<AdmImported> out;
+    for (const AdmCard& c : cards) {
+        AdmImported i{{}, c.where};
+        std::string why;
+        if (!adm_card_entry(c, i.entry, why)) {
+            adm_error("%s: entry at line %ld (%s) left out: %s", file, c.where, c.address.c_str(), why.c_str());
+            left_out++;
+            continue;
+        }
+        if (strlen(i.entry.address) > BOOK_ADDRESS_TYPED)
+            adm_say("%s: line %ld: %s is longer than a caller can type (%zu); kept whole", file, c.where,
+                    c.address.c_str(), static_cast<size_t>(BOOK_ADDRESS_TYPED));
+        out.push_back(i);
+    }
+    return out;
+}
+
+}  // namespace
+
+int adm_import(const AdmArgs& args) {
+    const AdmFormat* f = adm_chosen_format(args);
+    if (!f) return ADM_USAGE;
+    long user = 0;
+    if (!adm_user_number(args.words[0], user)) {
+        adm_error("%s: not a user number (1 to %ld)", args.words[0], BOOK_MAX_USER);
+        return ADM_USAGE;
+    }
+    const char* file = args.words[1];
+    std::string data;
+    if (int code = adm_read_import_file(file, data)) return code;
+    std::vector<AdmCard> cards;
+    std::string why;
+    if (!f->read(data, cards, why)) {
+        adm_error("%s: not a %s file: it %s", file, f->name, why.c_str());
+        return ADM_FILE;
+    }
+    size_t left_out = 0;
+    std::vector<AdmImported> imported = entries_of(cards, file, left_out);
+
+    if (!adm_enter_door_dir(args)) return ADM_FILE;
+    AdmHeldLock lock;
+    char name[16];
+    book_path(name, sizeof name, user);
+    switch (book_lock_take(user, lock.handle)) {
+    case BookLock::InUse:
+        adm_error("%s: a door has it open now (its caller is on a node); nothing written", name);
+        return ADM_HELD;
+    case BookLock::Unusable:
+        adm_error("%s: the book lock cannot be used here; going on without it", name);
+        break;
+    case BookLock::Taken:
+        break;
+    }
+    AdmBook b;
+    BookRead r = adm_load_book(user, b);
+    if (r == BookRead::Missing) {
+        if (!args.owner) {
+            adm_error("%s: no such book; give the caller's name as the BBS has it with --owner NAME", name);
+            return ADM_FILE;
+        }
+    } else if (r != BookRead::Ok) {
+        return adm_book_failure(b, r);
+    }
+    for (const AdmFinding& d : b.damage)
+        if (blocks_import(d.what)) {
+            adm_error("%s is damaged (%s); see pelvadm verify %ld, then pelvadm repair %ld", b.file.c_str(),
+                      d.detail.c_str(), user, user);
+            return ADM_PROBLEM;
+        }
+    if (args.owner) {
+        if (r == BookRead::Ok && book_compare(args.owner, b.owner) != 0) {
+            adm_error("%s belongs to %s, not to %s; nothing written", b.file.c_str(), b.owner, args.owner);
+            return ADM_USAGE;
+        }
+        if (r == BookRead::Missing) copy_field(b.owner, args.owner);
+    }
+    size_t before = b.entries.size();
+    for (const AdmFinding& d : b.damage)
+        if (d.what == Damage::OutOfOrder || d.what == Damage::Duplicate) {
+            adm_say("%s was out of order or held an address twice: it is written sorted, each address once",
+                    b.file.c_str());
+            break;
+        }
+    if (args.replace) b.entries.clear();
+    AdmMerged m = adm_merge(b.entries, imported);
+    for (const auto& d : m.duplicates)
+        adm_say("%s: line %ld: %s is in the book already; left as it is", file, d.first,
+                cp437_to_utf8(d.second.c_str()).c_str());
+    if (!adm_write_book(b.file.c_str(), b.owner, b.entries)) {
+        adm_error("%s: cannot be written; the book is as it was", b.file.c_str());
+        return ADM_FILE;
+    }
+    adm_say("%s: %zu added, %zu already there, %zu left out; %zu entries (were %zu)", b.file.c_str(), m.added,
+            m.duplicates.size(), left_out, b.entries.size(), before);
+    return left_out ? ADM_PROBLEM : ADM_OK;
+}

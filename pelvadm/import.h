@@ -1,0 +1,42 @@
+// The pieces of pelvadm import: reading the file, turning its entries
+// into book entries by the door's rules, and merging them into a book.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pelvadm/adm.h"
+#include "pelvadm/formats.h"
+
+// The book lock taken by an import or a repair, let go at its end.
+struct AdmHeldLock {
+    int handle = -1;
+    ~AdmHeldLock();
+};
+
+// ADM_OK with the file's bytes, or the exit code after the message.
+int adm_read_import_file(const char* path, std::string& data);
+
+// The card as a book entry, by the door's rules: code page 437, leading
+// blanks dropped, a blank note stored as "None", nothing longer than its
+// field.  false, with why set, when the door could not hold it.
+bool adm_card_entry(const AdmCard& card, AdmEntry& entry, std::string& why);
+
+// Sorts entries by the book comparison, keeping the first of equal ones;
+// returns how many were dropped as duplicates.
+size_t adm_sort_book(std::vector<AdmEntry>& entries);
+// The imported entries merged into the book's: sorted by the book
+// comparison, no two equal; an imported entry equal to one already there
+// (or to an earlier one of the file) is left out and named.
+struct AdmImported {
+    AdmEntry entry;
+    long where;   // line or record of the file
+};
+struct AdmMerged {
+    size_t added = 0;
+    std::vector<std::pair<long, std::string>> duplicates;   // where, the address kept
+};
+AdmMerged adm_merge(std::vector<AdmEntry>& book, const std::vector<AdmImported>& imported);
+
+// Writes the book whole (owner, entries) into `name`; false on failure.
+bool adm_write_book(const char* name, const char* owner, const std::vector<AdmEntry>& entries);

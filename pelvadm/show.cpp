@@ -1,0 +1,26 @@
+// pelvadm show N: the entries of a book, as the door would load them.
+#include "pelvadm/adm.h"
+#include "pelvadm/charset.h"
+
+int adm_user_book(const AdmArgs& args, AdmBook& book) {
+    long user = 0;
+    if (!adm_user_number(args.words[0], user)) {
+        adm_error("%s: not a user number (1 to %ld)", args.words[0], BOOK_MAX_USER);
+        return ADM_USAGE;
+    }
+    if (!adm_enter_door_dir(args)) return ADM_FILE;
+    BookRead r = adm_load_book(user, book);
+    return r == BookRead::Ok ? ADM_OK : adm_book_failure(book, r);
+}
+
+int adm_show(const AdmArgs& args) {
+    AdmBook b;
+    if (int code = adm_user_book(args, b)) return code;
+    adm_say("%s: owner %s, %zu entries%s", b.file.c_str(), cp437_to_utf8(b.owner).c_str(), b.entries.size(),
+            adm_book_held(b.user) ? " (a door has it open now)" : "");
+    int n = 0;
+    for (const AdmEntry& e : b.entries)
+        adm_say("%4d  %-40s  %s", ++n, cp437_to_utf8(e.address).c_str(), cp437_to_utf8(e.note).c_str());
+    if (!b.damage.empty()) adm_say("damage found: see pelvadm verify %ld", b.user);
+    return ADM_OK;
+}

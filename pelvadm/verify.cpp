@@ -1,0 +1,62 @@
+// pelvadm verify [N...]: the damage the door would trip over, book by book
+// (every book of the door directory when no number is given).
+#include <algorithm>
+
+#include "host/host.h"
+#include "pelvadm/adm.h"
+#include "pelvadm/charset.h"
+
+namespace {
+
+void each_name(const char* name, void* ctx) {
+    long user = book_user_of(name);
+    if (user > 0) static_cast<std::vector<long>*>(ctx)->push_back(user);
+}
+
+// One book's lines; the exit code it asks for.
+int verify_one(long user) {
+    AdmBook b;
+    BookRead r = adm_load_book(user, b);
+    if (r != BookRead::Ok) return adm_book_failure(b, r);
+    if (b.damage.empty()) {
+        adm_say("%s: ok (%zu entries)", b.file.c_str(), b.entries.size());
+        return ADM_OK;
+    }
+    for (const AdmFinding& d : b.damage) {
+        std::string detail = cp437_to_utf8(d.detail.c_str());
+        if (d.line)
+            adm_say("%s: entry %ld: %s: %s", b.file.c_str(), d.line, adm_damage_text(d.what), detail.c_str());
+        else
+            adm_say("%s: %s: %s", b.file.c_str(), adm_damage_text(d.what), detail.c_str());
+    }
+    adm_say("%s: damaged; pelvadm repair %ld rewrites it (the old file is kept as PV%ld.BAK)", b.file.c_str(),
+            user, user);
+    return ADM_PROBLEM;
+}
+
+}  // namespace
+
+int adm_verify(const AdmArgs& args) {
+    std::vector<long> users;
+    for (const char* w : args.words) {
+        long u = 0;
+        if (!adm_user_number(w, u)) {
+            adm_error("%s: not a user number (1 to %ld)", w, BOOK_MAX_USER);
+            return ADM_USAGE;
+        }
+        users.push_back(u);
+    }
+    if (!adm_enter_door_dir(args)) return ADM_FILE;
+    if (users.empty()) {
+        if (host_list_dir(".", each_name, &users) != 0) {
+            adm_error("the door directory cannot be read");
+            return ADM_FILE;
+        }
+        std::sort(users.begin(), users.end());
+        users.erase(std::unique(users.begin(), users.end()), users.end());
+        if (users.empty()) adm_say("no books here");
+    }
+    int code = ADM_OK;
+    for (long u : users) code = std::max(code, verify_one(u));
+    return code;
+}

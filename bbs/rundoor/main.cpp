@@ -138,7 +138,13 @@ void translate(int from) {
         _exit(127);
     }
     signal(SIGPIPE, SIG_DFL);
-    execv(argv[0], argv);
+    // A bare name is the door directory's program when there is one there,
+    // else it is looked for along PATH, as a shell would (an emulator such
+    // as qemu-aarch64-static, or wine, running the door).
+    if (!strchr(argv[0], '/') && access(argv[0], X_OK) != 0)
+        execvp(argv[0], argv);
+    else
+        execv(argv[0], argv);
     fprintf(stderr, "rundoor: cannot start %s: %s\r\n", argv[0], strerror(errno));
     _exit(127);
 }
@@ -149,7 +155,8 @@ const char kUsage[] =
     "DOOR_DIR, with SBBSNODE=NODE_DIR, its keys from this terminal (raw mode\n"
     "for the run), and what it writes for the caller (standard error) shown\n"
     "here in UTF-8, code page 437 frames and all.  The result is the door's\n"
-    "exit code.\n"
+    "exit code.  A PROGRAM named without a directory is DOOR_DIR's, or else\n"
+    "one found along PATH (qemu-aarch64-static ./pelvane EMAIL, say).\n"
     "  example: rundoor /tmp/bbs/node1/ /tmp/bbs/xtrn/pelvane/ ./pelvane EMAIL\n"
     "  -h, --help   this text\n";
 

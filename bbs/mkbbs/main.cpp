@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
             o.upper_case = true;
             o.program_ext = ".exe";
             o.door_name = "PELVANE.EXE";
+            o.backslashes = true;
         }
         std::string config;
         bool no_config = false;

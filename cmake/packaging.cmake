@@ -1,5 +1,6 @@
 # Installation and packages.  `cmake --install` puts the door and the
-# converter into bin/ and the sysop's documents into share/doc/pelvane/;
+# converter into bin/, their manual pages into share/man/man1/ and the
+# sysop's documents into share/doc/pelvane/;
 # the BBS stand-in and the tests are for development and stay out.  CPack
 # turns the same installation into a Debian package and a .tar.gz of the
 # static programs (scripts/package.sh makes them for amd64 and arm64).
@@ -7,6 +8,9 @@ include(GNUInstallDirs)
 
 install(TARGETS pelvane pelvcnv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES docs/sysop-guide.md docs/converter.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Every manual page of docs/man/ (section 1: the programs).
+file(GLOB PELV_MAN_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/*.1)
+install(FILES ${PELV_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The guide's pictures, so that it reads the same from the installed copy.
 install(DIRECTORY docs/img DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL FILES_MATCHING PATTERN "*.png")
 
@@ -50,5 +54,6 @@ NetMail command starts with that address already typed, through a small
 module the door writes and compiles with the BBS's Baja compiler.
 
 The package holds the door (pelvane), the converter of release 1.0 books
-(pelvcnv) and the system operator's guide in /usr/share/doc/pelvane.")
+(pelvcnv), their manual pages and the system operator's guide in
+/usr/share/doc/pelvane.")
 include(CPack)

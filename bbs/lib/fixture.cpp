@@ -1,6 +1,8 @@
 // The fixture maker: builds a BBS tree in a folder (see fixture.h).
 #include "bbs/lib/fixture.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -234,7 +236,12 @@ std::string BbsTree::dos_path(const std::string& posix_path) {
     return out;
 }
 
-std::string BbsTree::dropfile_dir(const std::string& dir) const { return opt_.dos_paths ? dos_path(dir) : dir; }
+std::string BbsTree::dropfile_dir(const std::string& dir) const {
+    if (opt_.dos_paths) return dos_path(dir);
+    std::string d = dir;
+    if (opt_.backslashes) std::replace(d.begin(), d.end(), '/', '\\');
+    return d;
+}
 
 void BbsTree::write_dropfile(const CallerProfile& p) { write_dropfile_for(opt_.node, p); }
 

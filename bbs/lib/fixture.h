@@ -114,6 +114,9 @@ struct TreeOptions {
     // Directories in the drop file as a Windows BBS under Wine writes them:
     // "Z:\tmp\...\CTRL\", backslashes and the drive Wine shows "/" as.
     bool dos_paths = false;
+    // Directories in the drop file with backslashes, as a Windows BBS
+    // writes them (mkbbs.exe: the tree's own paths, already Windows ones).
+    bool backslashes = false;
     bool with_node_dab = true;
     bool with_names = true;
     bool with_door = true;

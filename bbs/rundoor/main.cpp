@@ -1,166 +1,33 @@
 // rundoor: starts a door in this terminal the way the BBS would, for the
-// demo and for tests that look at the screen.
+// demo, for a sysop's trial and for tests that look at the screen.
 //
 //   rundoor NODE_DIR DOOR_DIR PROGRAM [ARGUMENT...]      rundoor --help
 //
-// The door runs in DOOR_DIR with SBBSNODE=NODE_DIR.  It reads its keys
-// straight from this terminal (put into raw mode here for the whole run and
-// restored at exit).  Its caller output, descriptor 2, comes through a pipe
-// and is translated from code page 437 to UTF-8 onto standard output (and
-// each clear-screen sequence also moves the cursor home, as on a BBS
-// caller's terminal).  The
-// result is the door's exit code (128 + signal number when it was killed).
-#include <cerrno>
-#include <csignal>
+// The door runs in DOOR_DIR with SBBSNODE=NODE_DIR, its keys from here,
+// what it writes for the caller (standard error) shown here; the result is
+// its exit code.  How, per system: runner_posix.cpp, runner_windows.cpp.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include "common/cp437.h"
+#include "bbs/rundoor/runner.h"
 
 namespace {
-
-struct termios saved_tio;
-bool tio_saved = false;
-volatile sig_atomic_t door_pid = 0;
-
-void restore_terminal() {
-    if (tio_saved) tcsetattr(0, TCSANOW, &saved_tio);
-}
-
-// Keys reach the door one by one, unechoed, with Ctrl-C as a plain byte.
-void raw_terminal() {
-    if (!isatty(0) || tcgetattr(0, &saved_tio) != 0) return;
-    tio_saved = true;
-    atexit(restore_terminal);
-    struct termios raw = saved_tio;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IXON);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(0, TCSANOW, &raw);
-}
-
-// A hang-up or termination of the runner reaches the door as well.
-void forward_signal(int sig) {
-    if (door_pid > 0) kill(door_pid, sig);
-}
-
-void install_signals() {
-    struct sigaction sa;
-    memset(&sa, 0, sizeof sa);
-    sa.sa_handler = forward_signal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGHUP, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-}
-
-bool write_all(int fd, const char* data, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, data, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        data += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
-// A BBS caller's terminal moves the cursor home when it clears the screen;
-// a VT-style terminal only clears.  The runner adds the move after every
-// clear-screen sequence (which may be split over two reads).
-class ClearScreenHome {
-public:
-    // Called after each byte; true when it completed "ESC [ 2 J".
-    bool after(unsigned char byte) {
-        static const char seq[] = "\033[2J";
-        if (byte == static_cast<unsigned char>(seq[matched_])) {
-            if (++matched_ == 4) {
-                matched_ = 0;
-                return true;
-            }
-        } else {
-            matched_ = byte == 033 ? 1 : 0;
-        }
-        return false;
-    }
-
-private:
-    int matched_ = 0;
-};
-
-// A caller's terminal takes the control bytes as controls (line ends,
-// bells, backspaces, escape sequences); every other byte is its glyph.
-size_t shown_as_utf8(unsigned char byte, char* out) {
-    if (byte < 32 || byte == 127) {
-        out[0] = static_cast<char>(byte);
-        return 1;
-    }
-    return cp437_glyph_utf8(byte, out);
-}
-
-// Copies the door's caller bytes to standard output until the door and
-// everything it started have closed the pipe.
-void translate(int from) {
-    unsigned char in[4096];
-    char out[sizeof in * 3 + sizeof in / 4 * 3 + 3];
-    bool writing = true;
-    ClearScreenHome home;
-    for (;;) {
-        ssize_t n = read(from, in, sizeof in);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        size_t used = 0;
-        for (ssize_t i = 0; i < n; i++) {
-            used += shown_as_utf8(in[i], out + used);
-            if (home.after(in[i])) {
-                memcpy(out + used, "\033[H", 3);
-                used += 3;
-            }
-        }
-        // Once the terminal is gone the door is still drained, so that it
-        // never blocks on a full pipe.
-        if (writing) writing = write_all(1, out, used);
-    }
-}
-
-[[noreturn]] void run_door(const char* node_dir, const char* door_dir, char** argv, int pipe_out) {
-    if (dup2(pipe_out, 2) < 0) _exit(127);
-    close(pipe_out);
-    if (setenv("SBBSNODE", node_dir, 1) != 0 || chdir(door_dir) != 0) {
-        fprintf(stderr, "rundoor: cannot enter %s: %s\r\n", door_dir, strerror(errno));
-        _exit(127);
-    }
-    signal(SIGPIPE, SIG_DFL);
-    execv(argv[0], argv);
-    fprintf(stderr, "rundoor: cannot start %s: %s\r\n", argv[0], strerror(errno));
-    _exit(127);
-}
 
 const char kUsage[] =
     "usage: rundoor NODE_DIR DOOR_DIR PROGRAM [ARGUMENT...]\n"
     "Starts PROGRAM (the door) in this terminal the way the BBS would: in\n"
     "DOOR_DIR, with SBBSNODE=NODE_DIR, its keys from this terminal (raw mode\n"
     "for the run), and what it writes for the caller (standard error) shown\n"
-    "here in UTF-8, code page 437 frames and all.  The result is the door's\n"
-    "exit code.\n"
+    "here, code page 437 frames and all (in UTF-8 on a POSIX terminal, in\n"
+    "code page 437 in a Windows console).  The result is the door's exit\n"
+    "code.  A PROGRAM named without a directory is DOOR_DIR's, or else one\n"
+    "found along PATH (qemu-aarch64-static ./pelvane EMAIL, say).\n"
     "  example: rundoor /tmp/bbs/node1/ /tmp/bbs/xtrn/pelvane/ ./pelvane EMAIL\n"
+    "  Windows: rundoor C:\\bbs\\NODE1\\ C:\\bbs\\XTRN\\PELVANE\\ PELVANE.EXE EMAIL\n"
     "  -h, --help   this text\n";
 
 bool asks_for_help(int argc, char** argv) {
     return argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0);
-}
-
-int exit_code(int status) {
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return 1;
 }
 
 }  // namespace
@@ -174,34 +41,5 @@ int main(int argc, char** argv) {
         fputs(kUsage, stderr);
         return 2;
     }
-    int fds[2];
-    if (pipe(fds) != 0) {
-        perror("rundoor: pipe");
-        return 1;
-    }
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    // The door directory becomes the current one: a program named by a
-    // relative path is found from here first.
-    char program[4096];
-    if (strchr(argv[3], '/') && realpath(argv[3], program)) argv[3] = program;
-
-    raw_terminal();
-    install_signals();
-    pid_t pid = fork();
-    if (pid < 0) {
-        perror("rundoor: fork");
-        return 1;
-    }
-    if (pid == 0) run_door(argv[1], argv[2], argv + 3, fds[1]);
-    door_pid = pid;
-    close(fds[1]);
-
-    translate(fds[0]);
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return 1;
-    }
-    restore_terminal();
-    return exit_code(status);
+    return rundoor_run(argv[1], argv[2], argv + 3);
 }

@@ -70,8 +70,8 @@ declare -A keys=(
 sandboxed() {
     local c=$1
     c=${c#sudo }
-    c=${c//dpkg -i /dpkg --force-not-root --root=\"\$root\" -i }
-    c=${c//dpkg -r /dpkg --force-not-root --root=\"\$root\" -r }
+    c=${c//dpkg -i /dpkg --force-not-root --log=/dev/null --root=\"\$root\" -i }
+    c=${c//dpkg -r /dpkg --force-not-root --log=/dev/null --root=\"\$root\" -r }
     c=${c//\/usr\/bin\//\$root/usr/bin/}
     c=${c//\/sbbs\//\$sandbox/sbbs/}
     c=${c//\/tmp\/bbs/\$sandbox/bbs}

@@ -68,16 +68,19 @@ TEST(DebPackage, InstallsAndRemovesWithDpkg) {
     for (const char* dir : {"var/lib/dpkg/info", "var/lib/dpkg/updates"})
         std::filesystem::create_directories(root / dir);
     write_bytes(root / "var/lib/dpkg/status", "");
-    const std::string dpkg = "/usr/bin/dpkg", at = "--root=" + root.path();
-    ASSERT_EQ(run_argv({dpkg, "--force-not-root", at, "-i", deb}), 0);
-    EXPECT_TRUE(exists(root / "usr/bin/pelvane"));
-    EXPECT_TRUE(exists(root / "usr/share/doc/pelvane/sysop-guide.md"));
+    // The host's own dpkg log is not this root's business.
+    const std::string dpkg = "/usr/bin/dpkg", at = "--root=" + root.path(), log = "--log=/dev/null";
+    ASSERT_EQ(run_argv({dpkg, "--force-not-root", log, at, "-i", deb}), 0);
+    for (const char* file : {"usr/bin/pelvane", "usr/share/doc/pelvane/sysop-guide.md",
+                             "usr/share/man/man1/pelvane.1", "usr/share/man/man1/pelvcnv.1"})
+        EXPECT_TRUE(exists(root / file)) << file;
     int status = 0;
     std::string listed = output_of({dpkg, at, "-L", "pelvane"}, &status);
     EXPECT_NE(listed.find("/usr/bin/pelvcnv\n"), std::string::npos) << listed;
 
-    ASSERT_EQ(run_argv({dpkg, "--force-not-root", at, "-r", "pelvane"}), 0);
-    for (const char* gone : {"usr/bin/pelvane", "usr/bin/pelvcnv", "usr/share/doc/pelvane"})
+    ASSERT_EQ(run_argv({dpkg, "--force-not-root", log, at, "-r", "pelvane"}), 0);
+    for (const char* gone : {"usr/bin/pelvane", "usr/bin/pelvcnv", "usr/share/doc/pelvane",
+                             "usr/share/man/man1/pelvane.1"})
         EXPECT_FALSE(exists(root / gone)) << gone;
 }
 

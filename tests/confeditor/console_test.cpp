@@ -150,6 +150,11 @@ TEST_F(Console, TerminalKeysArriveAsThePcWouldGiveThem) {
         {"Escape then a key at once", "\033x", {27, 'x'}},
         {"Escape at the end", "\033", {27}},
         {"bytes as they are", "\1\r\xff\x80", {1, 13, 255, 128}},
+        {"Page Down, ending in ~", "\033[6~x", {'x'}},
+        {"device attributes answer (longer than 16 bytes)", "\033[?62;1;2;6;7;8;9;15;22cQ", {'Q'}},
+        {"cursor style (an intermediate byte)", "\033[5 qA", {'A'}},
+        {"a sequence of 10,000 bytes", "\033[" + std::string(10000, '1') + "YQ", {'Q'}},
+        {"a byte that is no part of a sequence", "\033[5\rQ", {13, 'Q'}},
     };
     for (const auto& c : cases) {
         FakeTerminal term;

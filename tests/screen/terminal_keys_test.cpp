@@ -84,4 +84,29 @@ TEST(TerminalKeys, SequencesAtQuestionsAndPausesAreOneKeyEach) {
     EXPECT_EQ(read_left(v.tree->exec_dir(), "pelv3.src"), quit_script);
 }
 
+// A terminal's answers and long sequences, read whole by their grammar:
+// the device-attributes answer before Q does not hand off the first entry,
+// a sequence of twenty parameter bytes ending in Y does not answer the
+// delete question, and in a line neither an answer, a private mode, a
+// cursor style nor F1 types anything.
+TEST(TerminalKeys, AnswersAndLongSequencesPickAndTypeNothing) {
+    Visit quit = visit("\033[?62;1;2;6;7;8;9;15;22cQ");
+    EXPECT_EQ(quit.run.exit_code, 0) << quit.run.caller;
+    EXPECT_EQ(read_left(quit.tree->exec_dir(), "pelv3.src"), quit_script);
+
+    Visit kept = visit("D1\033[" + std::string(20, '1') + "Y\r" "Q");
+    EXPECT_EQ(kept.tree->door_file("PV12.ADD"), book);
+    EXPECT_EQ(read_left(kept.tree->exec_dir(), "pelv3.src"), quit_script);
+
+    Visit added = visit("A" "ann\033[?25h\033[5 q\033OP\033[24;80R@1:2/3\r" "note\033[?1;2c\r" "N" "Q");
+    EXPECT_EQ(added.tree->door_file("PV12.ADD"), "JOHN DOE\r\nann@1:2/3\r\nnote\r\nJo Ann@1:2/3\r\nFido friend\r\n");
+}
+
+// The Backspace key of a VT-style terminal sends DEL: at the end of a line
+// it erases the typed character before the cursor.
+TEST(TerminalKeys, BackspaceAsDelCorrectsATypo) {
+    Visit v = visit("A" "annx\x7f" "@1:2/3\r" "notx\x7f" "e\r" "N" "Q");
+    EXPECT_EQ(v.tree->door_file("PV12.ADD"), "JOHN DOE\r\nann@1:2/3\r\nnote\r\nJo Ann@1:2/3\r\nFido friend\r\n");
+}
+
 }  // namespace

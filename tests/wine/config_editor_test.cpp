@@ -70,11 +70,10 @@ private:
     std::string tmux_, socket_;
 };
 
-TEST(WineConfigEditor, SysopEditsAndSavesInWinesConsole) {
-    NEED_WINE("pelvane.exe");
-    const std::string tmux = find_tmux();
-    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the console test cannot run here";
-    ScratchDir dir;
+// The shell command that starts PELVANE.EXE CONFIG in `dir` under Wine,
+// from a console first switched to code page `cp` (by Wine's chcp inside
+// cmd) when it is not empty.
+std::string editor_command(const ScratchDir& dir, const std::string& cp = "") {
     fs::copy_file(win_bin("pelvane.exe"), dir / "PELVANE.EXE");
     RunSpec env;
     add_wine_env(env);
@@ -82,9 +81,27 @@ TEST(WineConfigEditor, SysopEditsAndSavesInWinesConsole) {
     for (const auto& [name, value] : env.env)
         if (value) command += " " + name + "=" + quoted(*value);
     std::vector<std::string> argv = wine_argv(dir / "PELVANE.EXE", {"CONFIG"});
+    if (!cp.empty()) argv = {argv[0], "cmd", "/c", "chcp " + cp + " >nul & PELVANE.EXE CONFIG"};
     for (const std::string& a : argv) command += " " + quoted(a);
-    command += "; sleep 60";
-    WineTmux t(tmux, command);
+    return command + "; sleep 60";
+}
+
+// The menu line of a setting, as the screen shows it (cut at its end).
+std::string menu_line(const std::string& screen, const std::string& start) {
+    size_t at = screen.find(start);
+    if (at == std::string::npos) return "";
+    size_t end = screen.find('\n', at);
+    std::string line = screen.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+TEST(WineConfigEditor, SysopEditsAndSavesInWinesConsole) {
+    NEED_WINE("pelvane.exe");
+    const std::string tmux = find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the console test cannot run here";
+    ScratchDir dir;
+    WineTmux t(tmux, editor_command(dir));
 
     ASSERT_TRUE(t.wait_for("Press the key corresponding")) << t.screen();
     const std::string first = t.screen();
@@ -128,6 +145,51 @@ TEST(WineConfigEditor, SysopEditsAndSavesInWinesConsole) {
               ";DisableLogging\r\n");
     std::vector<std::string> names = tree(dir.path());
     EXPECT_EQ(names, (std::vector<std::string>{"PELVANE.CFG", "PELVANE.EXE"})) << "no temporary left";
+}
+
+// The cursor keys, Home and End at the main menu: Wine's console hands
+// them over as key events, the console reader makes them the sequences a
+// remote terminal sends, and the editor drops them whole.  Were the Escape
+// lost, Up (ESC [ A) would open item A with the rest typed into it.
+TEST(WineConfigEditor, CursorKeysAtTheMenuOpenNoItem) {
+    NEED_WINE("pelvane.exe");
+    const std::string tmux = find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the console test cannot run here";
+    ScratchDir dir;
+    WineTmux t(tmux, editor_command(dir));
+    ASSERT_TRUE(t.wait_for("Press the key corresponding")) << t.screen();
+    t.run({"send-keys", "-t", "cfg", "Up", "Down", "Left", "Right", "Home", "End"});
+    // Home and End as xterm sends them too (tmux's own are ESC [ 1 ~ and ESC [ 4 ~).
+    t.type("\033[H\033[F\033OH\033OF");
+    t.type("a");
+    ASSERT_TRUE(t.wait_for("Enter the SysOp Name:")) << t.screen();
+    t.type("X\r");
+    ASSERT_TRUE(t.wait_for("  [Q] Quit Configuration")) << t.screen();
+    ASSERT_TRUE(t.wait_for("SysOp Name                    : X")) << t.screen();
+    EXPECT_EQ(menu_line(t.screen(), "  [A] SysOp Name"), "  [A] SysOp Name                    : X") << t.screen();
+}
+
+// Started from a console in another code page (850, where 0xB7 and 0xD4
+// are other letters, or 65001, where they are no character at all), the
+// editor still shows the input box in code page 437: its corners \u2556
+// and \u2558 (0xB7, 0xD4) and its double bottom rule.
+TEST(WineConfigEditor, InputBoxInCodePage437WhateverTheConsoleHad) {
+    NEED_WINE("pelvane.exe");
+    const std::string tmux = find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the console test cannot run here";
+    for (const char* cp : {"850", "65001"}) {
+        SCOPED_TRACE(std::string("code page ") + cp);
+        ScratchDir dir;
+        WineTmux t(tmux, editor_command(dir, cp));
+        ASSERT_TRUE(t.wait_for("Press the key corresponding")) << t.screen();
+        t.type("a");
+        ASSERT_TRUE(t.wait_for("Enter the SysOp Name:")) << t.screen();
+        const std::string box = t.screen();
+        EXPECT_NE(box.find("\u2556"), std::string::npos) << box;
+        EXPECT_NE(box.find("\u2558"), std::string::npos) << box;
+        EXPECT_NE(box.find(repeat("\u2550", 20)), std::string::npos) << box;
+        EXPECT_NE(box.find(repeat("\u2500", 79)), std::string::npos) << box;
+    }
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-# Installation and packages.  `cmake --install` puts the door and the
-# converter into bin/ and the sysop's documents into share/doc/pelvane/;
+# Installation and packages.  `cmake --install` puts the door, the
+# converter and the sysop's tool into bin/ and the sysop's documents into share/doc/pelvane/;
 # the BBS stand-in and the tests are for development and stay out.  CPack
 # turns the same installation into a Debian package and a .tar.gz of the
 # static programs (scripts/package.sh makes them for amd64 and arm64).
 include(GNUInstallDirs)
 
-install(TARGETS pelvane pelvcnv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS pelvane pelvcnv pelvadm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES docs/sysop-guide.md docs/converter.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The guide's pictures, so that it reads the same from the installed copy.
 install(DIRECTORY docs/img DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL FILES_MATCHING PATTERN "*.png")
@@ -39,7 +39,7 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${PELV_DEB_ARCH})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PELV_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Both programs are linked statically: the package needs nothing else.
+# The programs are linked statically: the package needs nothing else.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 # The first line of the control field is the summary above; CPack indents
@@ -50,5 +50,6 @@ NetMail command starts with that address already typed, through a small
 module the door writes and compiles with the BBS's Baja compiler.
 
 The package holds the door (pelvane), the converter of release 1.0 books
-(pelvcnv) and the system operator's guide in /usr/share/doc/pelvane.")
+(pelvcnv), the sysop's tool for the books and the set-up (pelvadm) and the
+system operator's guide in /usr/share/doc/pelvane.")
 include(CPack)

@@ -6,10 +6,11 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok ins
 # The Windows build: MinGW-w64, Wine to run its tests, and GoogleTest's
 # sources (MinGW has no packaged GoogleTest).  g++-aarch64-linux-gnu and
 # qemu-user-static: the arm64 packages and their test; ansilove: the
-# pictures of the screens (scripts/screenshots.sh).
+# pictures of the screens (scripts/screenshots.sh); abook and
+# python3-vobject: programs nobody here wrote that read pelvadm's exports.
 for pkg in g++ cmake ninja-build libgtest-dev tmux clang libclang-rt-14-dev \
            g++-mingw-w64-x86-64-posix wine64 wine googletest \
-           g++-aarch64-linux-gnu qemu-user-static ansilove; do
+           g++-aarch64-linux-gnu qemu-user-static ansilove abook python3-vobject; do
   have "$pkg" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

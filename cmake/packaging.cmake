@@ -1,12 +1,12 @@
-# Installation and packages.  `cmake --install` puts the door and the
-# converter into bin/, their manual pages into share/man/man1/ and the
-# sysop's documents into share/doc/pelvane/;
+# Installation and packages.  `cmake --install` puts the door, the
+# converter and the sysop's tool into bin/, their manual pages into
+# share/man/man1/ and the sysop's documents into share/doc/pelvane/;
 # the BBS stand-in and the tests are for development and stay out.  CPack
 # turns the same installation into a Debian package and a .tar.gz of the
 # static programs (scripts/package.sh makes them for amd64 and arm64).
 include(GNUInstallDirs)
 
-install(TARGETS pelvane pelvcnv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS pelvane pelvcnv pelvadm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES docs/sysop-guide.md docs/converter.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Every manual page of docs/man/ (section 1: the programs).
 file(GLOB PELV_MAN_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/*.1)
@@ -43,7 +43,7 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${PELV_DEB_ARCH})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PELV_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Both programs are linked statically: the package needs nothing else.
+# The programs are linked statically: the package needs nothing else.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 # The first line of the control field is the summary above; CPack indents
@@ -54,6 +54,6 @@ NetMail command starts with that address already typed, through a small
 module the door writes and compiles with the BBS's Baja compiler.
 
 The package holds the door (pelvane), the converter of release 1.0 books
-(pelvcnv), their manual pages and the system operator's guide in
-/usr/share/doc/pelvane.")
+(pelvcnv), the sysop's tool for the books and the set-up (pelvadm), their
+manual pages and the system operator's guide in /usr/share/doc/pelvane.")
 include(CPack)

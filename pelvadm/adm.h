@@ -97,8 +97,10 @@ struct AdmBook {
 // How loading went.
 enum class BookRead { Ok, Missing, Link, NotFile, TooLarge, Unreadable };
 // Loads PV<user>.ADD of the current directory as the door would, noting
-// all damage.  Prints nothing.
-BookRead adm_load_book(long user, AdmBook& book);
+// all damage.  Prints nothing.  A writer's temporary beside the book is
+// damage only when no door has the book open (a door writing it back has
+// one there), or when the caller holds the book lock itself.
+BookRead adm_load_book(long user, AdmBook& book, bool lock_held = false);
 // The message for a load that did not give a book, on standard error;
 // returns the exit code that goes with it.
 int adm_book_failure(const AdmBook& book, BookRead r);

@@ -94,7 +94,7 @@ const char* adm_damage_text(Damage d) {
     return "damage";
 }
 
-BookRead adm_load_book(long user, AdmBook& b) {
+BookRead adm_load_book(long user, AdmBook& b, bool lock_held) {
     b = AdmBook{};
     b.user = user;
     char name[16];
@@ -134,7 +134,7 @@ BookRead adm_load_book(long user, AdmBook& b) {
     }
     if (in.failed()) return BookRead::Unreadable;
     note_order(b);
-    if (!adm_book_held(user)) note_temporaries(b, b.file.c_str());
+    if (lock_held || !adm_book_held(user)) note_temporaries(b, b.file.c_str());
     return BookRead::Ok;
 }
 

@@ -1,5 +1,7 @@
 // vCard 4.0 (RFC 6350): one card per entry with FN, EMAIL and NOTE, lines
-// ending in CR LF and folded at 75 bytes.  Reading takes versions 2.1 and
+// ending in CR LF.  Lines are not folded (a should of the standard, not a
+// must): abook's reader does not join folded lines, and no line of a book
+// entry is long enough to trouble the others.  Reading takes versions 2.1 and
 // 3.0 too (what abook and older programs write): property parameters are
 // passed over, every EMAIL gives an entry.
 #include "pelvadm/formats.h"
@@ -28,20 +30,7 @@ std::string unescape(const std::string& v) {
     return out;
 }
 
-// Folded after 75 bytes, never inside a UTF-8 character.
-void put_line(std::string& out, const std::string& line) {
-    size_t used = 0;
-    for (size_t i = 0; i < line.size(); i++) {
-        bool continuation = (static_cast<unsigned char>(line[i]) & 0xc0) == 0x80;
-        if (used >= 75 && !continuation) {
-            out += "\r\n ";
-            used = 1;
-        }
-        out += line[i];
-        used++;
-    }
-    out += "\r\n";
-}
+void put_line(std::string& out, const std::string& line) { out += line + "\r\n"; }
 
 // The property's name (upper case, parameters and group dropped) and value.
 bool split(const std::string& line, std::string& name, std::string& value) {
@@ -87,6 +76,7 @@ bool adm_read_vcard(const std::string& data, std::vector<AdmCard>& cards, std::s
     bool inside = false, any = false;
     std::vector<std::string> emails;
     std::string fn, note;
+    bool has_note = false;
     long begun = 0;
     for (size_t i = 0; i < lines.size(); i++) {
         std::string name, value;
@@ -96,6 +86,7 @@ bool adm_read_vcard(const std::string& data, std::vector<AdmCard>& cards, std::s
             emails.clear();
             fn.clear();
             note.clear();
+            has_note = false;
             begun = numbers[i];
         } else if (!inside) {
             continue;
@@ -105,9 +96,10 @@ bool adm_read_vcard(const std::string& data, std::vector<AdmCard>& cards, std::s
             fn = unescape(value);
         } else if (name == "NOTE") {
             note = unescape(value);
+            has_note = true;
         } else if (name == "END") {
             inside = false;
-            for (const std::string& e : emails) cards.push_back({e, note.empty() ? fn : note, begun});
+            for (const std::string& e : emails) cards.push_back({e, has_note ? note : fn, begun});
         }
     }
     if (!any) why = "holds no vCard (BEGIN:VCARD)";

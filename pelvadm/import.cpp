@@ -76,7 +76,7 @@ int adm_import(const AdmArgs& args) {
         break;
     }
     AdmBook b;
-    BookRead r = adm_load_book(user, b);
+    BookRead r = adm_load_book(user, b, lock.handle >= 0);
     if (r == BookRead::Missing) {
         if (!args.owner) {
             adm_error("%s: no such book; give the caller's name as the BBS has it with --owner NAME", name);
@@ -108,8 +108,8 @@ int adm_import(const AdmArgs& args) {
     if (args.replace) b.entries.clear();
     AdmMerged m = adm_merge(b.entries, imported);
     for (const auto& d : m.duplicates)
-        adm_say("%s: line %ld: %s is in the book already; left as it is", file, d.first,
-                cp437_to_utf8(d.second.c_str()).c_str());
+        adm_say("%s: line %ld: %s is in the book already as %s; left as it is", file, d.where,
+                cp437_to_utf8(d.given.c_str()).c_str(), cp437_to_utf8(d.kept.c_str()).c_str());
     if (!adm_write_book(b.file.c_str(), b.owner, b.entries)) {
         adm_error("%s: cannot be written; the book is as it was", b.file.c_str());
         return ADM_FILE;

@@ -34,7 +34,11 @@ struct AdmImported {
 };
 struct AdmMerged {
     size_t added = 0;
-    std::vector<std::pair<long, std::string>> duplicates;   // where, the address kept
+    struct Duplicate {
+        long where;
+        std::string given, kept;   // the file's address, the book's
+    };
+    std::vector<Duplicate> duplicates;
 };
 AdmMerged adm_merge(std::vector<AdmEntry>& book, const std::vector<AdmImported>& imported);
 

@@ -80,7 +80,7 @@ AdmMerged adm_merge(std::vector<AdmEntry>& book, const std::vector<AdmImported>&
     book.clear();
     for (const Item& it : all) {
         if (!book.empty() && book_compare(book.back().address, it.entry.address) == 0) {
-            if (it.where) m.duplicates.push_back({it.where, book.back().address});
+            if (it.where) m.duplicates.push_back({it.where, it.entry.address, book.back().address});
             continue;
         }
         book.push_back(it.entry);

@@ -55,7 +55,7 @@ int adm_repair(const AdmArgs& args) {
         return ADM_HELD;
     }
     AdmBook b;
-    BookRead r = adm_load_book(user, b);
+    BookRead r = adm_load_book(user, b, lock.handle >= 0);
     if (r != BookRead::Ok) return adm_book_failure(b, r);
     if (b.damage.empty()) {
         adm_say("%s: no damage; left as it is", b.file.c_str());

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/bounded.h"
+#include "host/host.h"
 #include "pelvadm/adm.h"
 
 namespace {
@@ -32,7 +33,9 @@ void adm_error(const char* fmt, ...) {
     va_end(ap);
 }
 
+// An export's bytes as they are: the C library's standard output would
+// turn LF into CR LF on Windows.
 void adm_write_stdout(const std::string& bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
+    host_stdout_write(bytes.data(), bytes.size());
 }

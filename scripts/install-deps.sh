@@ -30,6 +30,8 @@ test_packages=(
   g++-aarch64-linux-gnu        # the arm64 packages
   qemu-user-static             # their test
   ansilove                     # the pictures of the screens (scripts/screenshots.sh)
+  abook                        # a program nobody here wrote that reads pelvadm's exports
+  python3-vobject              # a vCard parser for the same
 )
 
 case "${1:-test}" in

@@ -22,7 +22,7 @@ package_linux() {
     echo "== packages for $name"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELV_TESTS=OFF -DPELV_SANITIZE=OFF \
         -DPELV_FUZZ=OFF -DPELV_BENCH=OFF -DPELV_STATIC=ON "$@" >/dev/null
-    if ! cmake --build "$dir" -j "$jobs" --target pelvane pelvcnv >"$dir/build.log" 2>&1; then
+    if ! cmake --build "$dir" -j "$jobs" --target pelvane pelvcnv pelvadm >"$dir/build.log" 2>&1; then
         cat "$dir/build.log" >&2
         exit 1
     fi
@@ -62,6 +62,7 @@ if [ -x scripts/build-windows.sh ]; then
     mkdir -p "$stage"
     cp build-win/bin/pelvane.exe "$stage/PELVANE.EXE"
     cp build-win/bin/pelvcnv.exe "$stage/PELVCNV.EXE"
+    cp build-win/bin/pelvadm.exe "$stage/PELVADM.EXE"
     sample_config "$stage/PELVANE.CFG"
     cp docs/sysop-guide.md docs/converter.md "$stage/"
     if [ -d docs/img ]; then

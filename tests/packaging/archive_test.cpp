@@ -30,7 +30,7 @@ TEST(LinuxArchive, HoldsStaticProgramsForItsMachineAndTheGuides) {
         PACKAGE_OR_SKIP(archive, archive_name(c.arch) + ".tar.gz");
         ScratchDir scratch;
         std::string top = unpack(archive, c.arch, scratch.path());
-        for (const char* program : {"bin/pelvane", "bin/pelvcnv"}) {
+        for (const char* program : {"bin/pelvane", "bin/pelvcnv", "bin/pelvadm"}) {
             SCOPED_TRACE(program);
             ElfFacts f = elf_facts(top + "/" + program);
             EXPECT_TRUE(f.elf);

@@ -51,7 +51,7 @@ TEST(DebPackage, InstallsTheProgramsAndTheGuidesOnly) {
     for (const std::string& name : tree(root.path()))
         if (std::filesystem::is_regular_file(root / name) && name.find("/img/") == std::string::npos)
             files.insert(name);
-    EXPECT_EQ(files, (std::set<std::string>{"usr/bin/pelvane", "usr/bin/pelvcnv",
+    EXPECT_EQ(files, (std::set<std::string>{"usr/bin/pelvane", "usr/bin/pelvcnv", "usr/bin/pelvadm",
                                             "usr/share/doc/pelvane/converter.md",
                                             "usr/share/doc/pelvane/sysop-guide.md"}));
     ElfFacts door = elf_facts(root / "usr/bin/pelvane");
@@ -79,7 +79,7 @@ TEST(DebPackage, InstallsAndRemovesWithDpkg) {
     EXPECT_NE(listed.find("/usr/bin/pelvcnv\n"), std::string::npos) << listed;
 
     ASSERT_EQ(run_argv({dpkg, "--force-not-root", log, at, "-r", "pelvane"}), 0);
-    for (const char* gone : {"usr/bin/pelvane", "usr/bin/pelvcnv", "usr/share/doc/pelvane",
+    for (const char* gone : {"usr/bin/pelvane", "usr/bin/pelvcnv", "usr/bin/pelvadm", "usr/share/doc/pelvane",
                              "usr/share/man/man1/pelvane.1"})
         EXPECT_FALSE(exists(root / gone)) << gone;
 }

@@ -60,7 +60,7 @@ TEST(WindowsZip, HoldsTheProgramsTheGuideAndASampleConfiguration) {
     ZIP_OR_SKIP(zip);
     ScratchDir scratch;
     std::string top = unzip(zip, scratch.path());
-    for (const char* name : {"PELVANE.EXE", "PELVCNV.EXE"}) {
+    for (const char* name : {"PELVANE.EXE", "PELVCNV.EXE", "PELVADM.EXE"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(read_bytes(top + "/" + name).substr(0, 2), "MZ");
     }
@@ -68,7 +68,7 @@ TEST(WindowsZip, HoldsTheProgramsTheGuideAndASampleConfiguration) {
     // Nothing of the BBS stand-in or the tests.
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(top)) names.insert(e.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"PELVANE.EXE", "PELVCNV.EXE", "PELVANE.CFG", "sysop-guide.md",
+    EXPECT_EQ(names, (std::set<std::string>{"PELVANE.EXE", "PELVCNV.EXE", "PELVADM.EXE", "PELVANE.CFG", "sysop-guide.md",
                                             "converter.md", "img"}));
 }
 

@@ -12,6 +12,8 @@ for pkg in g++ cmake ninja-build libgtest-dev tmux clang libclang-rt-14-dev \
            g++-aarch64-linux-gnu qemu-user-static ansilove; do
   have "$pkg" || need+=("$pkg")
 done
+# GlusterFS: the test bed of nodes on several machines (tests/cluster/).
+for pkg in glusterfs-server glusterfs-client; do have "$pkg" || need+=("$pkg"); done
 if [ ${#need[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"

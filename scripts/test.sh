@@ -52,17 +52,19 @@ echo "== normal build: tests, the packages' included"
   trap pelv_wine_stop EXIT
   export PELV_REQUIRE_PACKAGES=1 PELV_REQUIRE_WINE=1
   zip_under_wine='^packaging\.WindowsZip\.'
-  run_tests build -LE wine -E "$zip_under_wine"
+  run_tests build -LE 'wine|cluster' -E "$zip_under_wine"
   # The door-level Wine tests and the .zip's programs on their own, after
   # the rest.
   run_wine_tests build -L wine
   run_wine_tests build -R "$zip_under_wine"
 )
+echo "== nodes on several machines: the GlusterFS test bed (tests/cluster/bed.sh)"
+run_tests build -L cluster
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 build build-asan -DPELV_SANITIZE=ON
 # The Windows programs under Wine (label wine) are the same in both builds:
 # they run once, in the normal one.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_tests build-asan -LE 'packaging|wine'
+  run_tests build-asan -LE 'packaging|wine|cluster'
 echo "== fuzz targets over their seeds (clang, ASan + UBSan)"
 ./scripts/fuzz-smoke.sh

@@ -32,6 +32,8 @@ test_packages=(
   ansilove                     # the pictures of the screens (scripts/screenshots.sh)
   abook                        # a program nobody here wrote that reads pelvadm's exports
   python3-vobject              # a vCard parser for the same
+  glusterfs-server             # the test bed of nodes on several machines (tests/cluster/)
+  glusterfs-client
 )
 
 case "${1:-test}" in

@@ -12,14 +12,14 @@
 # is set right again; every ctest call fails when it finds no tests.
 #
 #   PELV_JOBS=N        N jobs instead of one per processor
-#   PELV_STAGES=LIST   only these stages, of: windows packages normal asan fuzz
+#   PELV_STAGES=LIST   only these stages, of: windows packages normal cluster asan fuzz
 #                      (default all; the normal build's Wine tests need windows)
 #   PELV_TEST_REGEX=R  only the tests whose names match R (ctest -R)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 jobs=${PELV_JOBS:-$(nproc 2>/dev/null || echo 2)}   # PELV_JOBS: fewer on a shared machine
-stages=" ${PELV_STAGES:-windows packages normal asan fuzz} "
+stages=" ${PELV_STAGES:-windows packages normal cluster asan fuzz} "
 stage() { [[ $stages == *" $1 "* ]]; }
 select=()
 [ -n "${PELV_TEST_REGEX:-}" ] && select=(-R "$PELV_TEST_REGEX")
@@ -79,15 +79,19 @@ if stage normal; then
       pelv_wine_start build-win
       trap pelv_wine_stop EXIT
       export PELV_REQUIRE_WINE=1
-      run_tests build -LE wine -E "$zip_under_wine"
+      run_tests build -LE 'wine|cluster' -E "$zip_under_wine"
       # The door-level Wine tests and the .zip's programs on their own,
       # after the rest.
       run_wine_tests build -L wine
       run_wine_tests build -R "$zip_under_wine"
     else
-      run_tests build -LE wine -E "$zip_under_wine"
+      run_tests build -LE 'wine|cluster' -E "$zip_under_wine"
     fi
   )
+fi
+if stage normal && stage cluster; then
+  echo "== nodes on several machines: the GlusterFS test bed (tests/cluster/bed.sh)"
+  run_tests build -L cluster
 fi
 if stage asan; then
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
@@ -95,7 +99,7 @@ if stage asan; then
   # The Windows programs under Wine (label wine) are the same in both
   # builds: they run once, in the normal one.
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_tests build-asan -LE 'packaging|wine'
+    run_tests build-asan -LE 'packaging|wine|cluster'
 fi
 if stage fuzz; then
   echo "== fuzz targets over their seeds (clang, ASan + UBSan)"

@@ -42,23 +42,31 @@ struct TwoNodes {
 TEST(BookLock, ASecondDoorForTheSameCallerLeavesTheBookToTheFirst) {
     const struct {
         const char* what;
-        uint8_t node1_status;      // node 1's record as the BBS keeps it
-        uint16_t node1_caller;
+        int first_node;            // where the first door runs (of four)
+        uint8_t first_status;      // its record as the BBS keeps it
+        uint16_t first_caller;
         bool book_there;           // false: the first door makes a new book
         const char* told;
     } cases[] = {
-        {"node file names the node", 3, 12, true, "Your address book is already open on node 1.\r\n"},
-        {"quiet node", 4, 12, true, "Your address book is already open on node 1.\r\n"},
-        {"node file does not tell", 0, 0, true, "Your address book is already open on another node.\r\n"},
-        {"another caller on node 1", 3, 5, true, "Your address book is already open on another node.\r\n"},
-        {"book made by the first door", 3, 12, false, "Your address book is already open on node 1.\r\n"},
+        {"node file names the node", 1, 3, 12, true, "Your address book is already open on node 1.\r\n"},
+        {"quiet node", 1, 4, 12, true, "Your address book is already open on node 1.\r\n"},
+        {"the last node", 4, 3, 12, true, "Your address book is already open on node 4.\r\n"},
+        {"the last node, quiet", 4, 4, 12, true, "Your address book is already open on node 4.\r\n"},
+        {"node file does not tell", 1, 0, 0, true, "Your address book is already open on another node.\r\n"},
+        {"another caller on node 1", 1, 3, 5, true, "Your address book is already open on another node.\r\n"},
+        {"book made by the first door", 1, 3, 12, false, "Your address book is already open on node 1.\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TwoNodes t;
-        t.tree.set_node_status(1, c.node1_status, 8, c.node1_caller);
+        if (c.first_node != 1) {
+            bbsfix::CallerProfile p = t.tree.options().caller;
+            p.node_num = c.first_node;
+            t.tree.write_dropfile_for(c.first_node, p);
+        }
+        t.tree.set_node_status(c.first_node, c.first_status, 8, c.first_caller);
         if (c.book_there) t.tree.write_door_file("PV12.ADD", kBook);
-        LiveDoor first(t.tree);
+        LiveDoor first(t.tree, {"EMAIL"}, c.first_node == 1 ? 0 : c.first_node);
         if (!c.book_there) {
             ASSERT_TRUE(first.wait_for("Creating new Address Book file for you.\r\n")) << first.caller();
             first.type("\r");

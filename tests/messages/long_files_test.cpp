@@ -93,6 +93,7 @@ TEST_F(LongFiles, ShownInLooksFromTheFrontEachMessageOnce) {
             size_t looks = 0, taken = 0;
             CaptureStdout();
             while (looks < 200 && (flags_of(2) & flag(reader))) {
+                messages_visit_reset();   // one look per visit: no visit's share ends the run
                 look(reader);
                 looks++;
                 std::string once = out();
@@ -136,6 +137,7 @@ TEST_F(LongFiles, MessagesLeftAreFlaggedForTheNextLook) {
 TEST_F(LongFiles, CodeSInsideALookKeepsTheOrder) {
     for (const auto& reader : kReaders) {
         SCOPED_TRACE(reader.what);
+        messages_visit_reset();
         const Lines lines = numbered_lines(150000);
         use(2, 2, 1, flag(reader));
         bbsfix::BbsTree::write_file(path(reader), "Look \1Sagain\r\n" + lines.raw);

@@ -47,10 +47,13 @@ void tell_next_visit() {
     bputs("\1n\1hMore messages are waiting: they follow at your next visit.\1n\r\n");
 }
 
+// Room for one more whole look in this visit's share.
+bool room_for_a_look() { return shown_this_visit + kMsgShowMax <= kMsgVisitMax; }
+
 // false once this visit has shown its share; a file with messages left
 // is then told about once.
 bool visit_share_left(const char* name) {
-    if (shown_this_visit < kMsgVisitMax) return true;
+    if (room_for_a_look()) return true;
     if (flength(name) > 0) tell_next_visit();
     return false;
 }
@@ -59,7 +62,7 @@ void show_taken(const TakenFile& t) {
     msg_show(t.text, t.length);
     shown_this_visit += t.length;
     if (!t.rest_left) return;
-    if (shown_this_visit < kMsgVisitMax) {
+    if (room_for_a_look()) {
         msg_show_more_waiting(t.text, t.length);
         return;
     }

@@ -21,6 +21,7 @@ build_packages=(
 test_packages=(
   libgtest-dev                 # the unit tests
   tmux                         # tests that look at a real terminal
+  strace                       # a trace of the door's file calls (flock kept off the shared files)
   clang                        # the fuzz targets
   libclang-rt-14-dev           # their fuzzing runtime
   g++-mingw-w64-x86-64-posix   # the Windows build

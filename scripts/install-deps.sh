@@ -6,10 +6,13 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok ins
 # The Windows build: MinGW-w64, Wine to run its tests, and GoogleTest's
 # sources (MinGW has no packaged GoogleTest).  g++-aarch64-linux-gnu and
 # qemu-user-static: the arm64 packages and their test; ansilove: the
-# pictures of the screens (scripts/screenshots.sh).
+# pictures of the screens (scripts/screenshots.sh).  inetutils-telnetd,
+# inetutils-telnet and luit: the call through a real telnet server and
+# client in code page 437 (tests/telnet).
 for pkg in g++ cmake ninja-build libgtest-dev tmux clang libclang-rt-14-dev \
            g++-mingw-w64-x86-64-posix wine64 wine googletest \
-           g++-aarch64-linux-gnu qemu-user-static ansilove; do
+           g++-aarch64-linux-gnu qemu-user-static ansilove \
+           inetutils-telnetd inetutils-telnet luit; do
   have "$pkg" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

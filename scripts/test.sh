@@ -50,7 +50,7 @@ echo "== normal build: tests, the packages' included"
   . scripts/wine-lib.sh
   pelv_wine_start build-win
   trap pelv_wine_stop EXIT
-  export PELV_REQUIRE_PACKAGES=1 PELV_REQUIRE_WINE=1
+  export PELV_REQUIRE_PACKAGES=1 PELV_REQUIRE_WINE=1 PELV_REQUIRE_TELNET=1
   zip_under_wine='^packaging\.WindowsZip\.'
   run_tests build -LE wine -E "$zip_under_wine"
   # The door-level Wine tests and the .zip's programs on their own, after

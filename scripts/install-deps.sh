@@ -35,6 +35,9 @@ test_packages=(
   python3-vobject              # a vCard parser for the same
   glusterfs-server             # the test bed of nodes on several machines (tests/cluster/)
   glusterfs-client
+  inetutils-telnetd            # a call through a real telnet server and client
+  inetutils-telnet             #   in code page 437 (tests/telnet)
+  luit
 )
 
 case "${1:-test}" in

@@ -73,6 +73,7 @@ if stage normal; then
   echo "== normal build: tests, the packages' included"
   (
     zip_under_wine='^packaging\.WindowsZip\.'
+    export PELV_REQUIRE_TELNET=1
     if stage packages; then export PELV_REQUIRE_PACKAGES=1; fi
     if stage windows; then
       . scripts/wine-lib.sh

@@ -106,6 +106,10 @@ BookRead adm_load_book(long user, AdmBook& book, bool lock_held = false);
 int adm_book_failure(const AdmBook& book, BookRead r);
 const char* adm_damage_text(Damage d);
 
+// The user numbers of the books in the current directory, in order;
+// false when it cannot be read.
+bool adm_book_users(std::vector<long>& users);
+
 // Whether a door holds the book of `user` now: the book lock is only
 // looked at, never taken (a door starting this moment must not be shut out).
 bool adm_book_held(long user);

@@ -1,5 +1,6 @@
 // A caller's book loaded whole, as the door would load it, with every
 // piece of damage the door would trip over noted where it is.
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -151,6 +152,22 @@ int adm_book_failure(const AdmBook& b, BookRead r) {
     case BookRead::Unreadable: adm_error("%s: cannot be read", f); break;
     }
     return ADM_FILE;
+}
+
+namespace {
+void each_book_name(const char* name, void* ctx) {
+    long user = book_user_of(name);
+    if (user > 0) static_cast<std::vector<long>*>(ctx)->push_back(user);
+}
+}  // namespace
+
+bool adm_book_users(std::vector<long>& users) {
+    users.clear();
+    if (host_list_dir(".", each_book_name, &users) != 0) return false;
+    std::sort(users.begin(), users.end());
+    // PV12.ADD and pv12.add in one folder are one book to the door.
+    users.erase(std::unique(users.begin(), users.end()), users.end());
+    return true;
 }
 
 bool adm_book_held(long user) {

@@ -7,11 +7,6 @@
 
 namespace {
 
-void each_name(const char* name, void* ctx) {
-    long user = book_user_of(name);
-    if (user > 0) static_cast<std::vector<long>*>(ctx)->push_back(user);
-}
-
 std::string when(long long t) {
     char buf[32];
     if (host_strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", static_cast<long>(t)) == 0) return "?";
@@ -25,12 +20,10 @@ int adm_books(const AdmArgs& args) {
     if (!args.words.empty()) in.dir = args.words[0];
     if (!adm_enter_door_dir(in)) return ADM_FILE;
     std::vector<long> users;
-    if (host_list_dir(".", each_name, &users) != 0) {
+    if (!adm_book_users(users)) {
         adm_error("the door directory cannot be read");
         return ADM_FILE;
     }
-    std::sort(users.begin(), users.end());
-    users.erase(std::unique(users.begin(), users.end()), users.end());
     adm_say("%-6s %-25s %7s %9s %-16s %s", "user", "owner", "entries", "bytes", "last change", "door");
     int code = ADM_OK;
     for (long u : users) {

@@ -1,14 +1,19 @@
 // pelvadm check [NODE_DIR]: the set-up as the door on that node would meet
 // it, read with the door's own readers; nothing is changed.
+#include <string>
+
 #include "pelvadm/check.h"
 
 int adm_check(const AdmArgs& args) {
-    bool session = check_session(args.words.empty() ? nullptr : args.words[0]);
+    // The node directory is named from where the sysop stands; the rest
+    // is read from the door directory, where the BBS starts the door.
+    std::string node = check_node_dir(args.words.empty() ? nullptr : args.words[0]);
+    if (!adm_enter_door_dir(args)) return ADM_FILE;
+    bool session = check_session(node);
     if (session) {
         check_bbs_files();
         check_compiler();
     }
-    if (!adm_enter_door_dir(args)) return ADM_FILE;
     check_configuration();
     check_door_dir();
     if (session) check_caller_book();

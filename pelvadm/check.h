@@ -2,6 +2,8 @@
 // the problem followed by what to do.  Only problems make the exit code.
 #pragma once
 
+#include <string>
+
 #include "pelvadm/adm.h"
 
 void check_ok(const char* what, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -17,7 +19,10 @@ void check_folder(const char* what, const char* dir, const char* shown);
 bool check_can_create(const char* dir);
 
 // The parts, in the order they run.
-bool check_session(const char* node_dir_arg);   // false: nothing else to check
+// The node directory from the argument or SBBSNODE, as a full path; ""
+// when neither names one.
+std::string check_node_dir(const char* arg);
+bool check_session(const std::string& node_dir);   // false: nothing else to check
 void check_bbs_files();
 void check_compiler();
 void check_door_dir();

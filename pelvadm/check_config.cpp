@@ -40,8 +40,8 @@ void handler(char* keyword, char* value) {
     for (const Field& f : kFields)
         if (book_compare(keyword, f.key) == 0 && strlen(value) >= f.size) {
             char text[400];
-            format_bounded(text, sizeof text, "%s has %zu characters; the door keeps the first %zu", keyword,
-                           strlen(value), f.size - 1);
+            format_bounded(text, sizeof text, "%s has %lu characters; the door keeps the first %lu", keyword,
+                           static_cast<unsigned long>(strlen(value)), static_cast<unsigned long>(f.size - 1));
             too_long.push_back(text);
         }
 }

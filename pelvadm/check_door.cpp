@@ -68,7 +68,7 @@ void check_caller_book() {
         check_warn(what, "%s belongs to \"%s\", not to \"%s\": the door will replace it with a new book",
                    b.file.c_str(), b.owner, user_name);
     else
-        check_ok(what, "%s, %zu entries", b.file.c_str(), b.entries.size());
+        check_ok(what, "%s, %lu entries", b.file.c_str(), static_cast<unsigned long>(b.entries.size()));
     if (!b.damage.empty())
         check_warn(what, "%s has damage: see pelvadm verify %u", b.file.c_str(), user_number);
     if (adm_book_held(user_number))

@@ -52,18 +52,23 @@ void check_dirs() {
 
 }  // namespace
 
-bool check_session(const char* arg) {
+std::string check_node_dir(const char* arg) {
     const char* given = arg;
     if (!given || !*given) given = host_getenv("SBBSNODE");
-    if (!given || !*given) {
+    if (!given || !*given) return "";
+    char full[512];
+    if (host_fullpath(given, full, sizeof full) != 0) copy_field(full, given);
+    return full;
+}
+
+bool check_session(const std::string& node) {
+    if (node.empty()) {
         check_problem("node directory", "not given: name it (pelvadm check NODE_DIR) or set SBBSNODE as the BBS does");
         return false;
     }
-    // Named from where the sysop stands; the door gets the BBS's own value.
-    char full[512];
-    if (host_fullpath(given, full, sizeof full) != 0) copy_field(full, given);
+    const char* full = node.c_str();
     if (!host_is_dir(full)) {
-        check_problem("node directory", "%s does not exist", given);
+        check_problem("node directory", "%s does not exist", full);
         return false;
     }
     copy_field(node_dir, full);

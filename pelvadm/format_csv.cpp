@@ -64,11 +64,6 @@ bool records(const std::string& data, std::vector<std::pair<long, std::vector<st
     return true;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    return s;
-}
-
 }  // namespace
 
 std::string adm_write_csv(const std::vector<AdmCard>& cards) {
@@ -86,7 +81,7 @@ bool adm_read_csv(const std::string& data, std::vector<AdmCard>& cards, std::str
     }
     for (size_t r = 0; r < rows.size(); r++) {
         const std::vector<std::string>& f = rows[r].second;
-        if (r == 0 && f.size() > 1 && lower(f[1]) == "email") continue;   // a header line
+        if (r == 0 && f.size() > 1 && adm_lower(f[1]) == "email") continue;   // a header line
         std::string name = f.size() > 0 ? f[0] : "";
         std::string note = f.size() > 3 ? f[3] : "";
         std::string address = f.size() > 1 ? f[1] : "";

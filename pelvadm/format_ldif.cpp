@@ -72,11 +72,6 @@ std::string dn_value(const std::string& v) {
     return out;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    return s;
-}
-
 }  // namespace
 
 std::string adm_write_ldif(const std::vector<AdmCard>& cards) {
@@ -123,7 +118,7 @@ bool adm_read_ldif(const std::string& data, std::vector<AdmCard>& cards, std::st
             why = "line " + std::to_string(number) + " is no LDIF attribute line";
             return false;
         }
-        std::string attr = lower(line.substr(0, line.find(';') < colon ? line.find(';') : colon));
+        std::string attr = adm_lower(line.substr(0, line.find(';') < colon ? line.find(';') : colon));
         std::string value;
         size_t at = colon + 1;
         bool encoded = at < line.size() && line[at] == ':';

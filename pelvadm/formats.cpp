@@ -28,6 +28,11 @@ std::string adm_display_name(const AdmCard& card) {
     return card.address.substr(0, at);
 }
 
+std::string adm_lower(std::string s) {
+    for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    return s;
+}
+
 std::vector<std::string> adm_lines(const std::string& data) {
     std::vector<std::string> lines;
     size_t start = 0;

@@ -48,6 +48,9 @@ std::string adm_display_name(const AdmCard& card);
 // The door's blank note.
 bool adm_is_blank_note(const std::string& note);
 
+// Only A-Z lowered: the names of fields and properties are ASCII.
+std::string adm_lower(std::string s);
+
 // The lines of a text file, LF or CR LF ending each.
 std::vector<std::string> adm_lines(const std::string& data);
 

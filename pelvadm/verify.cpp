@@ -8,11 +8,6 @@
 
 namespace {
 
-void each_name(const char* name, void* ctx) {
-    long user = book_user_of(name);
-    if (user > 0) static_cast<std::vector<long>*>(ctx)->push_back(user);
-}
-
 // One book's lines; the exit code it asks for.
 int verify_one(long user) {
     AdmBook b;
@@ -48,12 +43,10 @@ int adm_verify(const AdmArgs& args) {
     }
     if (!adm_enter_door_dir(args)) return ADM_FILE;
     if (users.empty()) {
-        if (host_list_dir(".", each_name, &users) != 0) {
+        if (!adm_book_users(users)) {
             adm_error("the door directory cannot be read");
             return ADM_FILE;
         }
-        std::sort(users.begin(), users.end());
-        users.erase(std::unique(users.begin(), users.end()), users.end());
         if (users.empty()) adm_say("no books here");
     }
     int code = ADM_OK;

@@ -4,9 +4,12 @@
 #   pelvane_<version>_arm64.deb, pelvane-<version>-linux-arm64.tar.gz
 #       (cross-built with g++-aarch64-linux-gnu)
 #   pelvane-<version>-windows-x64.zip
-#       (when the Windows cross build, scripts/build-windows.sh, is there)
+#       (cross-built with MinGW-w64, scripts/build-windows.sh)
 # Each Linux package comes from a release build of its own in build-pkg/;
 # the programs are linked statically, so the packages need nothing else.
+# Without a cross compiler the packages it makes are left out, and the
+# last lines say which and what to install (scripts/install-deps.sh
+# installs both); the test command's package tests then fail on them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -31,12 +34,12 @@ package_linux() {
     cp "$dir"/cpack/*.deb "$dir"/cpack/*.tar.gz "$dist/"
 }
 
+left_out=()
 package_linux amd64
 if command -v aarch64-linux-gnu-g++ >/dev/null; then
     package_linux arm64 -DCMAKE_TOOLCHAIN_FILE="$top/cmake/aarch64-linux-gnu.cmake"
 else
-    echo "== no arm64 packages: aarch64-linux-gnu-g++ is missing (scripts/install-deps.sh installs it)" >&2
-    exit 1
+    left_out+=("the arm64 .deb and .tar.gz: no aarch64-linux-gnu-g++ (Debian package g++-aarch64-linux-gnu)")
 fi
 
 version=$(sed -n 's/^#define PELV_VERSION "\(.*\)"$/\1/p' "$top/build-pkg/amd64/generated/pelvane/version.h")
@@ -53,7 +56,7 @@ sample_config() {
     rm -rf "$work"
 }
 
-if [ -x scripts/build-windows.sh ]; then
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
     echo "== package for Windows"
     ./scripts/build-windows.sh
     name="pelvane-$version-windows-x64"
@@ -71,8 +74,11 @@ if [ -x scripts/build-windows.sh ]; then
     fi
     (cd "$top/build-pkg/windows" && cmake -E tar cf "$dist/$name.zip" --format=zip "$name")
 else
-    echo "== no Windows package: scripts/build-windows.sh is not there"
+    left_out+=("the Windows .zip: no x86_64-w64-mingw32-g++-posix (Debian package g++-mingw-w64-x86-64-posix)")
 fi
 
 echo "== dist/"
 (cd "$dist" && ls -l --time-style=+ | sed 1d | awk '{ printf "  %-40s %9d bytes\n", $NF, $5 }')
+for what in "${left_out[@]}"; do
+    echo "== left out: $what" >&2
+done

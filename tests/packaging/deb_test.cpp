@@ -51,9 +51,14 @@ TEST(DebPackage, InstallsTheProgramsAndTheGuidesOnly) {
     for (const std::string& name : tree(root.path()))
         if (std::filesystem::is_regular_file(root / name) && name.find("/img/") == std::string::npos)
             files.insert(name);
-    EXPECT_EQ(files, (std::set<std::string>{"usr/bin/pelvane", "usr/bin/pelvcnv", "usr/bin/pelvadm",
-                                            "usr/share/doc/pelvane/converter.md",
-                                            "usr/share/doc/pelvane/sysop-guide.md"}));
+    std::set<std::string> expected = {"usr/bin/pelvane", "usr/bin/pelvcnv", "usr/bin/pelvadm",
+                                       "usr/share/doc/pelvane/converter.md",
+                                      "usr/share/doc/pelvane/sysop-guide.md"};
+    // Every manual page of the source tree's docs/man/.
+    for (const auto& page : std::filesystem::directory_iterator(std::string(PELV_SOURCE_DIR) + "/docs/man"))
+        if (page.path().extension() == ".1") expected.insert("usr/share/man/man1/" + page.path().filename().string());
+    EXPECT_TRUE(expected.count("usr/share/man/man1/pelvane.1"));
+    EXPECT_EQ(files, expected);
     ElfFacts door = elf_facts(root / "usr/bin/pelvane");
     EXPECT_TRUE(door.elf);
     EXPECT_EQ(door.machine, 62);

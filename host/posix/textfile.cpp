@@ -35,8 +35,7 @@ bool HostTextOut::open(const char* path) {
     if (!path || !*path) return false;
     std::string real;
     struct stat st;
-    bool existed = hostio::resolve_existing(path, hostio::Want::Regular, true, real) &&
-                   host_sys.stat(real.c_str(), &st) == 0;
+    bool existed = hostio::resolve_existing(path, hostio::Want::Regular, true, real, &st);
     if (existed) {
         // A target reached through a symbolic link is rewritten where it
         // really is, and the link stays.

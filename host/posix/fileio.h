@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "host/copy_out.h"
@@ -52,10 +53,12 @@ long write_full(int fd, const void* buf, size_t n);
 enum class Want { Regular, Directory, Any };
 
 // The real path of an existing entry: each component is taken as written
-// when that exists, else the first entry in byte order whose name matches
-// without regard to case.  Hidden names are refused as the last component
-// unless allow_hidden.
-bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std::string& real);
+// when that exists, else in lower case when that exists, else the first
+// entry in byte order whose name matches without regard to case.  Hidden
+// names are refused as the last component unless allow_hidden.  With st,
+// the entry's status as the look-up found it (no second call for it).
+bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std::string& real,
+                      struct stat* st = nullptr);
 // First regular, non-hidden file matching path, whose last component may
 // hold * and ? (matched without regard to case).
 bool find_file(const std::string& path, std::string& real);

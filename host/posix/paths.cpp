@@ -54,6 +54,12 @@ bool full_path(const std::string& in, std::string& out) {
         p = p.empty() ? cwd : cwd + "/" + p;
     }
     bool trailing = p.size() > 1 && p.back() == '/';
+    // All of it there (the usual case): one resolution, not one a component
+    // (and without the trailing '/', which costs the C library one more).
+    if (real_path(trailing ? p.substr(0, p.find_last_not_of('/') + 1) : p, out)) {
+        if (trailing && out != "/") out += '/';
+        return true;
+    }
     std::string cur = "/";
     bool real = true;
     size_t i = 0;

@@ -1,9 +1,16 @@
 // Look-up of existing paths whatever the letter case of their components.
 // A BBS copied from a DOS installation names its files in upper case, one
 // set up on this host in lower case; the door names them as DOS did.  A
-// component is taken as written when it exists; otherwise its directory is
-// read and the first name in byte order that matches without regard to
-// (ASCII) case is used, so the answer never depends on directory order.
+// component is taken as written when it exists, else its lower-case name
+// (how a BBS on this host names its files), else its directory is read and
+// the first name in byte order that matches without regard to (ASCII) case
+// is used, so the answer never depends on directory order.
+//
+// On a network file system every look-up is a round trip to the server, so
+// the likely names come first and whole paths are tried before their
+// components: a file found as written or in lower case beside folders
+// found as written costs one or two calls, and a folder is read only when
+// neither name is there.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -50,8 +57,21 @@ std::string join(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
-bool is_kind(const std::string& path, Want want) {
-    struct stat st;
+std::string lowered(std::string t) {
+    for (char& c : t) c = fold(c);
+    return t;
+}
+
+// The first n components as written.
+std::string prefix(const Split& s, size_t n) {
+    std::string p = s.root;
+    for (size_t i = 0; i < n; i++) p = join(p, s.parts[i]);
+    return p;
+}
+
+bool is_kind(const std::string& path, Want want, struct stat* out = nullptr) {
+    struct stat own;
+    struct stat& st = out ? *out : own;
     if (host_sys.stat(path.c_str(), &st) != 0) return false;
     switch (want) {
     case Want::Regular: return S_ISREG(st.st_mode);
@@ -61,11 +81,14 @@ bool is_kind(const std::string& path, Want want) {
     return false;
 }
 
-// The smallest name in dir accepted by match() whose entry is of kind want.
+enum class Look { Found, Missing, NoFolder };
+
+// The smallest name in dir accepted by match() whose entry is of kind want;
+// NoFolder when dir cannot be read.
 template <typename Match>
-bool scan(const std::string& dir, Want want, Match match, std::string& best) {
+Look scan(const std::string& dir, Want want, Match match, std::string& best) {
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return false;
+    if (!d) return Look::NoFolder;
     bool found = false;
     while (struct dirent* e = readdir(d)) {
         const char* n = e->d_name;
@@ -77,31 +100,49 @@ bool scan(const std::string& dir, Want want, Match match, std::string& best) {
         found = true;
     }
     closedir(d);
-    return found;
+    return found ? Look::Found : Look::Missing;
 }
 
-// One component c inside dir: the name as written, else a case variant.
-bool step(const std::string& dir, const std::string& c, Want want, bool allow_hidden,
-          std::string& name) {
-    bool hidden = c[0] == '.';
-    if (hidden && !allow_hidden) return false;
-    if (is_kind(join(dir, c), want)) {
-        name = c;
-        return true;
-    }
-    if (c == "." || c == "..") return false;
+// A case variant of c in dir, by reading dir.
+Look scan_for(const std::string& dir, const std::string& c, Want want, bool allow_hidden, std::string& name) {
+    if (c == "." || c == "..") return Look::Missing;
     return scan(dir, want, [&](const char* n) { return (allow_hidden || n[0] != '.') && same_name(n, c.c_str()); },
                 name);
 }
 
-// Resolves every component but the last, as directories, into dir.
-bool resolve_parents(const Split& s, std::string& dir) {
-    dir = s.root;
-    for (size_t i = 0; i + 1 < s.parts.size(); i++) {
-        std::string name;
-        if (!step(dir, s.parts[i], Want::Directory, true, name)) return false;
-        dir = join(dir, name);
+// One component c inside dir: the name as written (unless already known
+// missing), else its lower-case name, else a case variant.
+bool step(const std::string& dir, const std::string& c, Want want, bool allow_hidden, bool written_missing,
+          std::string& name) {
+    if (c[0] == '.' && !allow_hidden) return false;
+    if (!written_missing && is_kind(join(dir, c), want)) {
+        name = c;
+        return true;
     }
+    std::string lower = lowered(c);
+    if (lower != c && is_kind(join(dir, lower), want)) {
+        name = lower;
+        return true;
+    }
+    return scan_for(dir, c, want, allow_hidden, name) == Look::Found;
+}
+
+// The first n components resolved as folders into dir: all of them as
+// written when that is a folder, else the parent resolved and one step.
+bool resolve_dir(const Split& s, size_t n, bool written_missing, std::string& dir) {
+    if (n == 0) {
+        dir = s.root;
+        return true;
+    }
+    std::string written = prefix(s, n);
+    if (!written_missing && is_kind(written, Want::Directory)) {
+        dir = written;
+        return true;
+    }
+    std::string parent, name;
+    if (!resolve_dir(s, n - 1, false, parent)) return false;
+    if (!step(parent, s.parts[n - 1], Want::Directory, true, parent == prefix(s, n - 1), name)) return false;
+    dir = join(parent, name);
     return true;
 }
 
@@ -119,18 +160,41 @@ std::string base_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std::string& real) {
+bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std::string& real, struct stat* st) {
     Split s = split(path);
     if (s.parts.empty()) {
-        if (s.root.empty() || !is_kind(s.root, want)) return false;
+        if (s.root.empty() || !is_kind(s.root, want, st)) return false;
         real = s.root;
         return true;
     }
-    std::string dir, name;
-    if (!resolve_parents(s, dir)) return false;
-    if (!step(dir, s.parts.back(), want, allow_hidden, name)) return false;
-    real = join(dir, name);
-    return true;
+    const size_t n = s.parts.size();
+    const std::string& last = s.parts.back();
+    if (last[0] == '.' && !allow_hidden) return false;
+    // The folders as written: the name as written, then in lower case.
+    const std::string written_dir = prefix(s, n - 1);
+    std::string name;
+    if (is_kind(join(written_dir, last), want, st)) {
+        real = join(written_dir, last);
+        return true;
+    }
+    std::string lower = lowered(last);
+    if (lower != last && is_kind(join(written_dir, lower), want, st)) {
+        real = join(written_dir, lower);
+        return true;
+    }
+    // A case variant in the folder as written, or else in the folder
+    // found whatever its case.
+    Look look = scan_for(written_dir, last, want, allow_hidden, name);
+    if (look == Look::Missing) return false;
+    if (look == Look::Found) {
+        real = join(written_dir, name);
+    } else {
+        std::string dir;
+        if (!resolve_dir(s, n - 1, true, dir) || dir == written_dir) return false;
+        if (!step(dir, last, want, allow_hidden, false, name)) return false;
+        real = join(dir, name);
+    }
+    return !st || is_kind(real, want, st);
 }
 
 bool find_file(const std::string& path, std::string& real) {
@@ -139,33 +203,32 @@ bool find_file(const std::string& path, std::string& real) {
     const std::string& last = s.parts.back();
     if (!host_has_wildcard(last.c_str())) return resolve_existing(path, Want::Regular, false, real);
     std::string dir, name;
-    if (!resolve_parents(s, dir)) return false;
+    if (!resolve_dir(s, s.parts.size() - 1, false, dir)) return false;
     auto match = [&](const char* n) { return n[0] != '.' && host_wild_match(last.c_str(), n); };
-    if (!scan(dir, Want::Regular, match, name)) return false;
+    if (scan(dir, Want::Regular, match, name) != Look::Found) return false;
     real = join(dir, name);
     return true;
 }
 
 std::string resolve_folders(const std::string& path, bool lower) {
     Split s = split(path);
-    std::string dir = s.root;
+    auto named = [&](const std::string& t) { return lower ? lowered(t) : t; };
+    if (s.parts.empty()) return s.root;
+    std::string dir;
+    if (resolve_dir(s, s.parts.size() - 1, false, dir)) return join(dir, named(s.parts.back()));
+    // Some folder is missing: those that exist resolved, the rest named.
+    dir = s.root;
     bool exists = true;
-    auto lowered = [&](std::string t) {
-        if (lower)
-            for (char& c : t) c = fold(c);
-        return t;
-    };
     for (size_t i = 0; i + 1 < s.parts.size(); i++) {
         std::string name;
-        if (exists && step(dir, s.parts[i], Want::Directory, true, name)) {
+        if (exists && step(dir, s.parts[i], Want::Directory, true, false, name)) {
             dir = join(dir, name);
         } else {
             exists = false;
-            dir = join(dir, lowered(s.parts[i]));
+            dir = join(dir, named(s.parts[i]));
         }
     }
-    if (s.parts.empty()) return dir;
-    return join(dir, lowered(s.parts.back()));
+    return join(dir, named(s.parts.back()));
 }
 
 }  // namespace hostio

@@ -27,6 +27,8 @@ struct Tree {
         d.write(".hidden", "h");
         d.write("Mix.dat", "upper");
         d.write("mix.dat", "lower");
+        d.write("Pair.dat", "second");
+        d.write("PAIR.dat", "first");
         d.mkdir("sub.dat");
         d.mkdir(".config");
         d.write(".config/opts.cfg", "o");
@@ -52,7 +54,9 @@ const FindCase kFind[] = {
     {"*", "Mix.dat"},            // first in byte order; hidden files and folders never
     {"README.*", "readme"},      // NAME.* also finds NAME without an extension
     {"mix.dat", "mix.dat"},      // the exact name wins
-    {"MIX.DAT", "Mix.dat"},      // else the first case variant in byte order
+    {"MIX.DAT", "mix.dat"},      // else the lower-case name, as a BBS here names its files
+    {"Pair.Dat", "PAIR.dat"},    // else the first case variant in byte order
+    {"EXEC/Pelv1.src", "exec/PELV1.SRC"},   // folders the same way
     {".config/OPTS.CFG", ".config/opts.cfg"},   // hidden folders may be named
     {".hidden", nullptr},
     {".*", nullptr},
@@ -191,3 +195,48 @@ TEST(SelfPath, IsTheRealExecutable) {
 }
 
 }  // namespace
+
+namespace {
+
+int stat_calls = 0;
+int counting_stat(const char* path, struct stat* st) {
+    stat_calls++;
+    return host_sys_real.stat(path, st);
+}
+
+}  // namespace
+
+// On a network file system every look-up is a round trip to the server: a
+// file the door names in upper case in the lower-case tree a BBS on this
+// host keeps costs two status calls however deep the tree, and one in a
+// folder the door also names in upper case a few more, never one for each
+// folder of the path.
+TEST(Find, FewLookUpsInALowerCaseTree) {
+    ScratchDir d;
+    d.mkdir("a");
+    d.mkdir("a/b");
+    d.mkdir("a/b/c");
+    d.mkdir("a/b/c/node1");
+    d.write("a/b/c/node1/xtrn.dat", "x");
+    d.mkdir("a/b/c/user");
+    d.write("a/b/c/user/name.dat", "n");
+    const struct {
+        const char* path;
+        const char* found;
+        int stats;
+    } cases[] = {
+        {"a/b/c/node1/xtrn.dat", "a/b/c/node1/xtrn.dat", 1},
+        {"a/b/c/node1/XTRN.DAT", "a/b/c/node1/xtrn.dat", 2},
+        {"a/b/c/USER/NAME.DAT", "a/b/c/user/name.dat", 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        hosttest::SysGuard guard;
+        host_sys.stat = counting_stat;
+        stat_calls = 0;
+        char out[PATH_MAX];
+        EXPECT_EQ(host_find((d / c.path).c_str(), out, sizeof out), 1);
+        EXPECT_EQ(std::string(out), d / c.found);
+        EXPECT_EQ(stat_calls, c.stats);
+    }
+}

@@ -52,7 +52,7 @@ TEST(DebPackage, InstallsTheProgramsAndTheGuidesOnly) {
         if (std::filesystem::is_regular_file(root / name) && name.find("/img/") == std::string::npos)
             files.insert(name);
     std::set<std::string> expected = {"usr/bin/pelvane", "usr/bin/pelvcnv", "usr/bin/pelvadm",
-                                       "usr/share/doc/pelvane/converter.md",
+                                      "usr/share/doc/pelvane/converter.md",
                                       "usr/share/doc/pelvane/sysop-guide.md"};
     // Every manual page of the source tree's docs/man/.
     for (const auto& page : std::filesystem::directory_iterator(std::string(PELV_SOURCE_DIR) + "/docs/man"))

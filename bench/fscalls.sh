@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Counts the file-system calls of one whole visit of the door: a BBS tree
+# laid out with mkbbs in a new folder below ROOT (default: a temporary
+# folder), a 9-entry book, the caller's Q typed ahead, the door run under
+# strace.  Prints the door's own calls by name (the compiler stand-in it
+# starts is the BBS's program, counted apart), then the totals.
+#
+#   bench/fscalls.sh [--bin DIR] [ROOT]
+#
+# DIR holds the built programs (default: build/bin).  Installs strace when
+# it is missing.  On a network file system every call counted here that
+# names a path or a file is a round trip to the server.
+set -euo pipefail
+root_dir=$(cd "$(dirname "$0")/.." && pwd)
+bin=$root_dir/build/bin
+if [ "${1:-}" = "--bin" ]; then bin=$2; shift 2; fi
+base=${1:-${TMPDIR:-/tmp}}
+
+if ! command -v strace >/dev/null 2>&1; then
+    echo "fscalls: installing strace" >&2
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq strace >/dev/null ||
+        { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq strace >/dev/null; }
+fi
+for p in pelvane mkbbs; do
+    [ -x "$bin/$p" ] || { echo "fscalls: $bin/$p is missing (build first)" >&2; exit 2; }
+done
+
+work=$(mktemp -d "$base/fscalls.XXXXXX")
+[ -n "${FSCALLS_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
+tree=$work/bbs
+"$bin/mkbbs" "$tree" --bin "$bin" --name "Test Caller" --terminal N >/dev/null
+door_dir=$tree/xtrn/pelvane
+{
+    printf 'Test Caller\r\n'
+    for i in 1 2 3 4 5 6 7 8 9; do printf 'friend%d@example.org\r\nFriend %d\r\n' "$i" "$i"; done
+} >"$door_dir/PV1.ADD"
+printf 'TimeZone TZ=UTC0\r\n' >"$door_dir/pelvane.cfg"
+
+# The calls that reach the file system: by path, by descriptor on a file,
+# and the locks.  Reads of the caller's keys (descriptor 0) and writes to
+# the caller (descriptor 2) are left out below.
+calls='%file,%desc,fsync,fdatasync,ftruncate,flock'
+(cd "$door_dir" && printf 'Q' | SBBSNODE=$tree/node1/ \
+    strace -f -qq -o "$work/trace" -e trace="$calls" "$door_dir/pelvane" EMAIL >/dev/null 2>&1) || true
+
+door_pid=$(head -n 1 "$work/trace" | awk '{print $1}')
+awk -v door="$door_pid" '
+    $2 ~ /^(write|read|poll|ppoll|select|pselect6|epoll_wait|ioctl|dup2|dup3|pipe2?)\(/ &&
+        ($2 ~ /^(write|read)\((0|1|2),/ || $2 ~ /^(poll|ppoll|select|pselect6|epoll_wait|ioctl|pipe2?)\(/ ||
+         $2 ~ /^dup[23]?\(/) { next }
+    {
+        name = $2; sub(/\(.*/, "", name)
+        if (name == "" || name ~ /^[-<+]/) next
+        who = ($1 == door) ? "door" : "compiler"
+        n[who " " name]++; total[who]++
+    }
+    END {
+        for (k in n) { split(k, w, " "); if (w[1] == "door") printf "  %-18s %5d\n", w[2], n[k] | "sort -k2,2nr" }
+        close("sort -k2,2nr")
+        printf "door: %d file-system calls; the compiler stand-in it started: %d\n", total["door"], total["compiler"]
+    }' "$work/trace"

@@ -185,7 +185,9 @@ TEST_F(Sequences, TelnetNegotiationThroughABareSocket) {
         SCOPED_TRACE(p.name);
         Outcome o = on_keys(p, opening + p.answer + "x");
         for (const auto& e : expected) {
-            if (e.first == std::string(p.name)) EXPECT_EQ(o.result, e.second);
+            if (e.first == std::string(p.name)) {
+                EXPECT_EQ(o.result, e.second);
+            }
         }
         EXPECT_EQ(o.code, -1);
     }

@@ -307,6 +307,8 @@ def text_and_key_seeds():
         "abort": (1, K_NOLINEEND, 20, 0, "partial\x03"),
         "hot-keys": (1, K_LINE, 70, 0, "half\x15way\x10\x1e\r"),
         "upper-full": (1, K_UPPER, 81, 0, "q" * 90 + "\r"),
+        "answers-and-long-sequences": (1, K_LINE, 70, 0, "a\x1b[?62;1;2;6;7;8;9;15;22c\x1b[5 q\x1bOP\x1bO2P"
+                                       "\x1b[" + "1" * 300 + "Yb\x1b[6~c\x7f\x1b[12\x01d\r"),
     }
     lines["wrap-into-shorter"] = (1, K_WORDWRAP, 40, 0x0a, "a" * 30 + " " + "b" * 9 + "cdefgh\r")
     for name, (misc, mode, maxlen, preset, keys) in lines.items():
@@ -320,6 +322,8 @@ def text_and_key_seeds():
         "twenty": (1, 20, "QA", "25\x080\r2\r"),
         "no-numbers": (0, 0, "YN", "5\ry"),
         "high-keys": (1, 200, "Q", "\xe4\x85" "19\x08\x089\r\x03q"),
+        "long-sequences": (1, -1, "BMAEDOQH123456789", "\x1b[?62;1;2;6;7;8;9;15;22c\x1b[" + "1" * 1000 + "Y"
+                           "\x1b[6~\x1bOP\x1b\x03\x1b[1\x1bq"),
     }
     for name, (misc, maximum, keyset, keys) in menus.items():
         m = maximum & 0xffff
@@ -366,6 +370,8 @@ def screen_seeds():
         "ctrl-c-everywhere": (1, 24, book, "\x03A\x03E\x03D\x03\x03O\x03Q", ""),
         "keys-run-out": (1, 24, book, "Aunfinished", ""),
         "no-system-addresses": (9, 24, book, "AH Q", ""),
+        "terminal-answers": (1, 24, book, "\x1b[?62;1;2;6;7;8;9;15;22cD1\x1b[" + "1" * 20 + "Y\r"
+                             "Ab\x1b[?25h\x1b[5 q\x1bOPx\x7f@y\rn\x1b[24;80R\rN\x1b[6~Q", ""),
     }
     for name, (flags, rows, bk, keys, real) in seeds.items():
         put("screen_keys", name, bytes([flags, rows]) + parts(bk, keys, real))

@@ -169,4 +169,28 @@ TEST_F(Sequences, CutOffByAHangUp) {
     }
 }
 
+// A telnet client's opening negotiation on a bare socket (no BBS or telnet
+// server in between, which would strip it): IAC and its command bytes are
+// above 127 (ignored by the menu and the questions), the option bytes are
+// keys.  IAC DO SGA carries byte 3, a Ctrl-C: the menu and the number get
+// no answer, both questions their No, the line is abandoned.  Nothing is
+// picked, answered Yes or typed.
+TEST_F(Sequences, TelnetNegotiationThroughABareSocket) {
+    const std::string opening =
+        "\xff\xfd\x03\xff\xfb\x18\xff\xfb\x1f\xff\xfb\x20\xff\xfb\x21\xff\xfb\x22\xff\xfb\x27\xff\xfd\x05";
+    const std::vector<std::pair<const char*, std::string>> expected = {
+        {"menu", "0"}, {"number", "0"}, {"yes/no", "0"}, {"no/yes", "1"}, {"pause", "paused"}, {"line", "0:"},
+    };
+    for (const Prompt& p : prompts()) {
+        SCOPED_TRACE(p.name);
+        Outcome o = on_keys(p, opening + p.answer + "x");
+        for (const auto& e : expected) {
+            if (e.first == std::string(p.name)) {
+                EXPECT_EQ(o.result, e.second);
+            }
+        }
+        EXPECT_EQ(o.code, -1);
+    }
+}
+
 }  // namespace

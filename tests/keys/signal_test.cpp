@@ -1,5 +1,6 @@
 // Ctrl-C as the POSIX host delivers it: SIGINT ends a wait at the next tick,
-// becomes byte 3 for the next key read and stops output.
+// becomes byte 3 for the next key read and stops output.  And the end of
+// the run: output queued for a terminal device is drained first.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -29,6 +30,13 @@ TEST_F(Signals, InterruptSignal) {
     EXPECT_EQ(out(), "");
     EXPECT_EQ(aborted, 1);
     host_terminal_restore();
+}
+
+TEST_F(Signals, OutputIsDrainedWhenTheProgramEnds) {
+    host_terminal_start();  // registers the drain with the exit path
+    EXPECT_EQ(term.drains, 0);
+    host_run_exit_handlers();
+    EXPECT_EQ(term.drains, 1);
 }
 
 }  // namespace

@@ -144,6 +144,7 @@ private:
 // sets the node directory and keeps the exit code.
 class TelnetCall : public ::testing::Test {
 protected:
+    long timeleft = 3600;   // the caller's time, seconds
     std::unique_ptr<BbsTree> tree;
     std::string book, rc;
     std::unique_ptr<TelnetService> service;
@@ -159,6 +160,7 @@ protected:
         o.node = 3;
         bbsfix::seat_caller(o, 12);
         o.caller.terminal = bbsfix::Terminal::Color;
+        o.caller.timeleft = timeleft;
         tree = std::make_unique<BbsTree>(o);
         tree->write_config("InternetOption SUUCP\r\nTimeZone TZ=UTC0\r\nint_add bbs.example\r\n");
         book = "Test Caller\r\n";
@@ -169,10 +171,13 @@ protected:
         tree->write_door_file("PV12.ADD", book);
         rc = tree->root() + "door-exit-code";
         const std::string wrapper = tree->root() + "telnet-door";
-        // The wrapper outlives a hang-up (which ends the door) to keep the code.
+        // The wrapper stands in for the BBS: it outlives a hang-up (which
+        // ends the door) to keep the exit code, and after the door the call
+        // goes on until the caller presses Enter or hangs up.
         BbsTree::write_file(wrapper, "#!/bin/sh\ntrap '' HUP\ncd " + sh_quoted(tree->door_dir()) + " || exit 1\nSBBSNODE=" +
-                                         sh_quoted(tree->node_dir()) + "\nexport SBBSNODE\n" + sh_quoted(tree->door_path()) +
-                                         " EMAIL\necho $? > " + sh_quoted(rc) + "\n");
+                                         sh_quoted(tree->node_dir()) + "\nexport SBBSNODE\n" +
+                                         sh_quoted(tree->door_path()) + " EMAIL\necho $? > " + sh_quoted(rc) +
+                                         "\nread answer\n");
         chmod(wrapper.c_str(), 0755);
         service = std::make_unique<TelnetService>(wrapper);
         ASSERT_GT(service->port(), 0);
@@ -255,6 +260,7 @@ TEST_F(TelnetCall, WholeVisitFromFirstPageToPick) {
     EXPECT_EQ(exit_code(), "0\n");
     EXPECT_EQ(read_left(tree->exec_dir(), "pelv3.src"), "setstr \"bravo@two.example\\r\"\r\nungetstr \r\nMAIL_SEND_NETMAIL\r\n");
     EXPECT_NE(tree->door_file("PV12.ADD").find("bravo@two.example\r\nfriend\r\n"), std::string::npos);
+    term->enter();   // the BBS's end of the call
     EXPECT_TRUE(wait_until([&] { return service->finished(); }));
 }
 
@@ -293,6 +299,28 @@ TEST_F(TelnetCall, HangUpInTheMiddleOfAPrompt) {
     EXPECT_FALSE(left_exists(tree->exec_dir(), "pelv3.src"));
     EXPECT_TRUE(wait_until([&] { return service->finished(); }));
     EXPECT_TRUE(wait_until([&] { return processes_in(tree->door_dir()).empty(); }));
+}
+
+// The last words of a forced end reach the caller through the terminal
+// device, the call going on after the door as on a BBS.  (When the door
+// is telnetd's own child, telnetd ends the moment the door does and may
+// not have read the pty to its end: the words are then lost whatever the
+// door does.)
+class TelnetCallOfTwoSeconds : public TelnetCall {
+protected:
+    void SetUp() override {
+        timeleft = 2;
+        TelnetCall::SetUp();
+    }
+};
+
+TEST_F(TelnetCallOfTwoSeconds, TimesUpReachesTheCaller) {
+    ASSERT_TRUE(term->wait_for("Help or Quit")) << term->screen();
+    EXPECT_EQ(exit_code(), "0\n");
+    EXPECT_TRUE(term->wait_for("Time's up.")) << term->screen();
+    EXPECT_EQ(tree->door_file("PV12.ADD"), book);
+    term->enter();
+    EXPECT_TRUE(wait_until([&] { return service->finished(); }));
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ test_packages=(
   g++-aarch64-linux-gnu        # the arm64 packages
   qemu-user-static             # their test
   ansilove                     # the pictures of the screens (scripts/screenshots.sh)
+  man-db                       # the manual pages' test: man, lexgrog
+  groff-base                   # and groff
 )
 
 case "${1:-test}" in

@@ -38,6 +38,8 @@ test_packages=(
   inetutils-telnetd            # a call through a real telnet server and client
   inetutils-telnet             #   in code page 437 (tests/telnet)
   luit
+  man-db                       # the manual pages' test: man, lexgrog
+  groff-base                   # and groff
 )
 
 case "${1:-test}" in

@@ -4,33 +4,14 @@
 // A console is switched to code page 437 (the door's frames) with ANSI
 // sequences turned on for the run, and put back afterwards.  Ctrl-C is
 // the door's: this program only waits for it.
-#include <windows.h>
-
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bbs/rundoor/runner.h"
+#include "host/windows/winio.h"
 
 namespace {
-
-// One argument as the C run-time splits it again: quoted when it holds
-// blanks or quotes (or is empty), backslashes doubled only before a quote.
-std::string quoted(const std::string& a) {
-    if (!a.empty() && a.find_first_of(" \t\n\v\"") == std::string::npos) return a;
-    std::string out = "\"";
-    size_t slashes = 0;
-    for (char c : a) {
-        if (c == '\\') {
-            slashes++;
-            continue;
-        }
-        out.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
-        slashes = 0;
-        out += c;
-    }
-    out.append(slashes * 2, '\\');
-    return out + '"';
-}
 
 bool is_file(const std::string& path) {
     DWORD a = GetFileAttributesA(path.c_str());
@@ -97,8 +78,10 @@ BOOL WINAPI leave_ctrl_c_to_the_door(DWORD) { return TRUE; }
 
 int rundoor_run(char* node_dir, char* door_dir, char** program) {
     std::string path = find_program(door_dir, program[0]);
-    std::string line = quoted(path);
-    for (int i = 1; program[i]; i++) line += " " + quoted(program[i]);
+    std::vector<const char*> argv = {path.c_str()};
+    for (int i = 1; program[i]; i++) argv.push_back(program[i]);
+    argv.push_back(nullptr);
+    std::string line = winio::command_line(argv.data());
     if (!SetEnvironmentVariableA("SBBSNODE", node_dir)) {
         std::fprintf(stderr, "rundoor: cannot set SBBSNODE\n");
         return 1;

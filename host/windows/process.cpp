@@ -7,14 +7,12 @@
 // limit, and when the program has ended, nothing it started runs on.
 #include "host/windows/winio.h"
 
-namespace {
-
-using winio::Handle;
+namespace winio {
 
 // One argument as the C run-time reads it back: quoted when it holds
 // blanks or quotes (or is empty); backslashes are doubled only where they
 // come before a quote, the closing one included.
-std::string quoted(const char* arg) {
+static std::string quoted(const char* arg) {
     std::string a = arg;
     if (!a.empty() && a.find_first_of(" \t\n\v\"") == std::string::npos) return a;
     std::string out = "\"";
@@ -41,6 +39,12 @@ std::string command_line(const char* const argv[]) {
     }
     return line;
 }
+
+}  // namespace winio
+
+namespace {
+
+using winio::Handle;
 
 HANDLE inheritable_null() {
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
@@ -135,7 +139,7 @@ int host_run(const char* const argv[], int timeout_s) {
         si.lpAttributeList = inherit.list;
         flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
-    std::string line = command_line(argv);
+    std::string line = winio::command_line(argv);
     std::vector<char> cmd(line.begin(), line.end());
     cmd.push_back('\0');
     PROCESS_INFORMATION pi = {};

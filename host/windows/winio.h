@@ -23,6 +23,11 @@
 
 namespace winio {
 
+// The command line that the C run-time splits back into exactly these
+// arguments (argv[0] first, null-terminated): each one quoted where it
+// holds blanks or quotes, backslashes doubled only before a quote.
+std::string command_line(const char* const argv[]);
+
 // Owns one handle; closing goes through host_sys.
 class Handle {
 public:

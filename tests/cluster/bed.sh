@@ -188,8 +188,10 @@ up() {
     install_gluster
     check_machine
     [ ! -e "$STATE" ] || (down) || true
-    BED=$(mktemp -d "${TMPDIR:-/tmp}/pelv-bed.XXXXXX")
-    MNT=$BED/mnt
+    # Short paths: the door keeps at most 40 characters of the BBS's data
+    # directory, so the tests' trees must sit close to the mount point.
+    BED=$(mktemp -d /tmp/pelv-bed.XXXXXX)
+    MNT=$BED/m
     mkdir -p "$BED/brick" "$BED/state" "$MNT"
     printf 'BED=%s\nMNT=%s\n' "$BED" "$MNT" >"$STATE"
     # Whatever fails from here on, nothing of the bed stays behind (every

@@ -5,7 +5,11 @@
 //
 // The door holds it for a whole visit and the converter while it writes a
 // book.  The file holds no data; it may stay for ever and is created again
-// when missing.
+// when missing.  It is opened without following a link and never created
+// through one (a planted link would have the door create or lock a file
+// elsewhere): such a lock file is unusable.  Only byte-range locks are
+// taken on it, never a whole-file sharing lock, which some network file
+// systems let conflict with them.
 #pragma once
 
 #include "host/host.h"
@@ -18,18 +22,23 @@ enum class BookLock {
     Unusable,  // the lock file cannot be opened or locked: go on unlocked
 };
 
+// What a program reports, once, on its standard output when the lock is
+// unusable: the visit goes on, but nothing keeps one caller's two visits
+// from undoing each other's changes.
+constexpr char BOOK_LOCK_UNUSABLE[] = "PELVANE.LCK cannot be used: the same caller on two nodes is not kept apart.";
+
 // Opens the lock file and tries for user number `user`.  On Taken, handle
 // is the open lock file (closing it lets go); otherwise it is -1.
 inline BookLock book_lock_take(long user, int& handle) {
-    handle = host_open(BOOK_LOCK_FILE, HOST_RDWR | HOST_CREAT, HOST_DENY_NONE);
+    handle = host_open(BOOK_LOCK_FILE, HOST_RDWR | HOST_CREAT | HOST_NOLINK, HOST_DENY_NONE);
     if (handle < 0) {
         handle = -1;
         return BookLock::Unusable;
     }
     if (host_lock(handle, user, 1) == 0) return BookLock::Taken;
     // A refusal is a holder only when someone really holds the byte; any
-    // other failure (a file system without locks) must not shut the
-    // caller out of the book for good.
+    // other failure (a file system without locks: ENOLCK) must not shut
+    // the caller out of the book for good.
     bool held = host_locked_elsewhere(handle, user, 1) == 1;
     host_close(handle);
     handle = -1;

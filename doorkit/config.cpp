@@ -238,11 +238,17 @@ void read_lines(HostTextIn& in, HeldBack& held) {
     }
 }
 
+}  // namespace
+
+bool od_config_file_whole(const char* path) { return host_whole_lines(path, 1024L * 1024) >= 1; }
+
+namespace {
+
 // The path as given; failing that, its bare name in the current directory.
 bool open_config(HostTextIn& in) {
     const char* path = od_control.od_config_filename;
     if (path == nullptr || path[0] == '\0') return false;
-    if (in.open(path)) return true;
+    if (in.open_replaced(path, od_config_file_whole)) return true;
     const char* slash = host_last_sep(path);
     const char* colon = strrchr(path, ':');
     const char* cut = slash > colon ? slash : colon;

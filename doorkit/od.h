@@ -98,6 +98,9 @@ uint32_t get_config_ulong(const char* text);
 uint16_t get_config_hex(const char* text);
 unsigned get_next_time(const char** text);
 int is_true(const char* text);
+// A configuration file whole as a writer leaves it (lines, each ended, no
+// NUL byte): what a rename cut in two may be restored from.
+bool od_config_file_whole(const char* path);
 uint8_t od_colour_config(const char* text);
 
 // local console (configuration mode)

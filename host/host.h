@@ -87,6 +87,10 @@ enum {
     HOST_CREAT = 0x08,
     HOST_APPEND = 0x10,
     HOST_TRUNC = 0x20,
+    // The last path component is opened without following a link, and
+    // nothing is created through one: a link, a file that is not regular
+    // and a file with a second name (a hard link) are refused.
+    HOST_NOLINK = 0x40,
 };
 enum HostShare { HOST_DENY_NONE, HOST_DENY_WRITE, HOST_DENY_ALL };
 
@@ -99,7 +103,8 @@ enum { HOST_ERR_DENIED = -2, HOST_ERR_OTHER = -1 };
 // files are found whatever the letter case of their name; a created file
 // keeps the name as given (its folders are found in any case).  HOST_TRUNC
 // cuts the file only once the sharing lock is held, so a refused open never
-// destroys another holder's data.  Directories are never opened.
+// destroys another holder's data.  Only regular files are opened (never a
+// directory, a FIFO or a device).
 int host_open(const char* path, int access, HostShare share);
 int host_close(int handle);
 long host_read(int handle, void* buf, size_t n);   // bytes read, -1 error
@@ -107,6 +112,9 @@ long host_write(int handle, const void* buf, size_t n);
 long host_seek(int handle, long off, int whence);  // new offset or -1
 long host_length(int handle);                      // -1 error
 int host_truncate(int handle, long len);           // 0 ok
+// Makes what was written through the handle durable (fsync; Windows:
+// FlushFileBuffers); 0 ok.
+int host_sync(int handle);
 // Exclusive open-file-description lock on bytes [off, off+len) without
 // waiting; 0 ok, -1 refused.  Test asks whether another holder has it.
 int host_lock(int handle, long off, long len);
@@ -178,6 +186,7 @@ private:
     bool flush();
     int fd_ = -1;
     bool failed_ = false;
+    bool target_missing_ = false;   // stale temporaries wait for commit()
     char path_[512] = {0};
     char tmp_[600] = {0};
     unsigned char buf_[4096];
@@ -192,6 +201,13 @@ public:
     HostTextIn(const HostTextIn&) = delete;
     HostTextIn& operator=(const HostTextIn&) = delete;
     bool open(const char* path);         // case-insensitive look-up
+    // For a file replaced whole (a book, the configuration).  On a shared
+    // file system such a file may look missing or stale for a moment while
+    // another machine renames its new version into place, so an open that
+    // finds it missing (ENOENT, ESTALE) is tried again briefly.  Still
+    // missing, it is restored from a whole temporary when a rename was cut
+    // in two (see host_restore_replaced) when `whole` is given.
+    bool open_replaced(const char* path, bool (*whole)(const char* temporary) = nullptr);
     // Reads from an open handle, which the reader then owns and closes.
     bool adopt(int handle);
     int get();
@@ -206,6 +222,22 @@ private:
     bool end_ = false;
     bool failed_ = false;
 };
+
+// 1 when the last failed host_open found no file or a stale one (POSIX:
+// ENOENT, ESTALE; Windows: file or path not found).
+int host_open_missed();
+
+// A file replaced whole whose target is missing while temporaries of
+// writers no longer alive lie beside it (on a file system without a
+// journal a rename over the target can be cut in two: the old file gone,
+// the new one whole under its temporary name): the newest temporary that
+// whole() accepts as a whole file of its kind is put in place.  1 when
+// one was; 0 when the target exists or none qualifies.
+int host_restore_replaced(const char* path, bool (*whole)(const char* temporary));
+// The number of lines of a text file that ends with a line end and holds
+// no NUL byte, read up to max_bytes; -1 when it is not such a file (for
+// telling a whole file written in text mode from a cut one).
+long host_whole_lines(const char* path, long max_bytes);
 
 // ---------------------------------------------------------------- processes
 

@@ -4,12 +4,28 @@
 
 HostTextIn::~HostTextIn() { close(); }
 
+namespace {
+// Waits before each further attempt of an open that found nothing: a
+// rename on a shared file system shows within milliseconds.
+constexpr int kMissedWaitsMs[] = {10, 20, 40};
+}  // namespace
+
 bool HostTextIn::open(const char* path) {
     close();
     int h = host_open(path, HOST_RDONLY, HOST_DENY_NONE);
     if (h < 0) return false;
     h_ = h;
     return true;
+}
+
+bool HostTextIn::open_replaced(const char* path, bool (*whole)(const char*)) {
+    if (open(path)) return true;
+    for (int wait : kMissedWaitsMs) {
+        if (!host_open_missed()) return false;
+        host_sleep_ms(wait);
+        if (open(path)) return true;
+    }
+    return host_open_missed() && whole && host_restore_replaced(path, whole) && open(path);
 }
 
 bool HostTextIn::adopt(int handle) {
@@ -40,4 +56,17 @@ void HostTextIn::close() {
     pos_ = len_ = 0;
     end_ = false;
     failed_ = false;
+}
+
+long host_whole_lines(const char* path, long max_bytes) {
+    HostTextIn in;
+    if (!in.open(path)) return -1;
+    long lines = 0, bytes = 0;
+    int c, last = -1;
+    while ((c = in.get()) >= 0) {
+        if (c == 0 || ++bytes > max_bytes) return -1;
+        if (c == '\n') lines++;
+        last = c;
+    }
+    return !in.failed() && last == '\n' ? lines : -1;
 }

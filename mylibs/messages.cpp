@@ -7,6 +7,10 @@
 //   it still holds the file, so no writer can slip a message in between.
 // A file too long for one look keeps the rest, and its flag stays (or is
 // raised again) while the reader still holds it: the next look shows more.
+// One visit shows at most kMsgVisitMax bytes of messages, so a flood from
+// another node cannot keep the caller from the door: after that the files
+// and flags are left for the BBS or the next visit, and the caller is told
+// once.
 #include <cstdarg>
 
 #include "common/bounded.h"
@@ -33,9 +37,37 @@ private:
     bool& flag_;
 };
 
+constexpr long kMsgVisitMax = 4L * kMsgShowMax;
+long shown_this_visit = 0;
+bool told_next_visit = false;
+
+void tell_next_visit() {
+    if (told_next_visit) return;
+    told_next_visit = true;
+    bputs("\1n\1hMore messages are waiting: they follow at your next visit.\1n\r\n");
+}
+
+// Room for one more whole look in this visit's share.
+bool room_for_a_look() { return shown_this_visit + kMsgShowMax <= kMsgVisitMax; }
+
+// false once this visit has shown its share; a file with messages left
+// is then told about once.
+bool visit_share_left(const char* name) {
+    if (room_for_a_look()) return true;
+    if (flength(name) > 0) tell_next_visit();
+    return false;
+}
+
 void show_taken(const TakenFile& t) {
     msg_show(t.text, t.length);
-    if (t.rest_left) msg_show_more_waiting(t.text, t.length);
+    shown_this_visit += t.length;
+    if (!t.rest_left) return;
+    if (room_for_a_look()) {
+        msg_show_more_waiting(t.text, t.length);
+        return;
+    }
+    if (t.length > 0 && t.text[t.length - 1] != '\n') bputs("\r\n");
+    tell_next_visit();
 }
 
 }  // namespace
@@ -46,6 +78,7 @@ void getsmsg(int usernumber) {
     if (!data_dir[0] || aborted || showing_user_msgs) return;
     char name[256];
     user_msg_name(static_cast<unsigned>(usernumber), name, sizeof name);
+    if (!visit_share_left(name)) return;
     TakenFile t;
     msg_take(name, &t);
     switch (t.status) {
@@ -78,13 +111,14 @@ void getsmsg(int usernumber) {
 
 void getnmsg() {
     if (!data_dir[0] || aborted || showing_node_msgs) return;
+    char name[256];
+    node_msg_name(node_num, name, sizeof name);
+    if (!visit_share_left(name)) return;   // the flag stays up
     NodeRecord own{};
     getnodedat(node_num, &own, true);
     own.flags &= static_cast<uint16_t>(~NF_NODE_MSG);
     putnodedat(node_num, &own);
 
-    char name[256];
-    node_msg_name(node_num, name, sizeof name);
     TakenFile t;
     msg_take(name, &t);
     switch (t.status) {
@@ -102,6 +136,11 @@ void getnmsg() {
     t.close();
     Showing showing(showing_node_msgs);
     show_taken(t);
+}
+
+void messages_visit_reset() {
+    shown_this_visit = 0;
+    told_next_visit = false;
 }
 
 void putnmsg(int node, const char* text) {

@@ -32,15 +32,17 @@ namespace {
 
 constexpr size_t kMoveChunk = 32768;   // bytes moved at a time
 
-// Reads exactly n bytes; fewer means failure.
-bool read_all(int handle, char* buf, long n) {
+// Reads until n bytes or the end of the file, whichever comes first: the
+// bytes read, or -1 when a read failed.
+long read_upto(int handle, char* buf, long n) {
     long got = 0;
     while (got < n) {
         long r = host_read(handle, buf + got, static_cast<size_t>(n - got));
-        if (r <= 0) return false;
+        if (r < 0) return -1;
+        if (r == 0) break;
         got += r;
     }
-    return true;
+    return got;
 }
 
 // The end at or before n that leaves no attribute code (Ctrl-A and the
@@ -79,18 +81,27 @@ long take_end(const char* text, long n) {
     return code_safe_end(text, n);
 }
 
-// Moves the bytes from `from` to the end of the file to its front and cuts
-// it there.  Nobody else can write meanwhile (the open denies all).
-bool move_rest_to_front(int handle, long from, long length) {
+// Moves the bytes from `from` to the end of the file, as far as reads find
+// them (not as far as a length measured before: on a shared file system a
+// length can be out of date), to its front, makes them durable, and only
+// then cuts the file after them.  Nobody else can write meanwhile (the open
+// denies all).  A failure leaves the file uncut: messages may come twice,
+// none is lost.
+bool move_rest_to_front(int handle, long from) {
     static char chunk[kMoveChunk];
-    for (long src = from, dst = 0; src < length;) {
-        long n = length - src < static_cast<long>(sizeof chunk) ? length - src : static_cast<long>(sizeof chunk);
-        if (host_seek(handle, src, 0) != src || !read_all(handle, chunk, n)) return false;
+    long src = from, dst = 0;
+    for (;;) {
+        if (host_seek(handle, src, 0) != src) return false;
+        long n = read_upto(handle, chunk, static_cast<long>(sizeof chunk));
+        if (n < 0) return false;
+        if (n == 0) break;
         if (host_seek(handle, dst, 0) != dst || host_write(handle, chunk, static_cast<size_t>(n)) != n) return false;
         src += n;
         dst += n;
     }
-    return host_truncate(handle, length - from) == 0;
+    // A cut that reached the disk before the moved bytes would leave the
+    // old front of the file: messages never shown would be gone.
+    return host_sync(handle) == 0 && host_truncate(handle, dst) == 0;
 }
 
 void fail_take(TakenFile* t) {
@@ -107,37 +118,54 @@ void msg_take(const char* name, TakenFile* t) {
     t->status = TAKE_EMPTY;
     t->rest_left = false;
     if (flength(t->path) < 1) return;
-    t->handle = nopen(t->path, HOST_RDWR);
-    if (t->handle < 0) {
+    // Never through a link: the file could be another caller's, or lie
+    // outside the tree.
+    t->handle = nopen(t->path, HOST_RDWR | HOST_NOLINK);
+    long size = t->handle < 0 ? -1 : host_length(t->handle);
+    // A file too large to move in pieces at once is left to the sysop.
+    if (size < 0 || size > kMsgFileMax) {
         t->status = TAKE_OPEN_FAILED;
-        return;
-    }
-    // Measured under the exclusive open: a writer that appended since the
-    // look above is read too, never cut off unread.
-    long size = host_length(t->handle);
-    t->length = size < static_cast<long>(kMsgShowMax) ? size : static_cast<long>(kMsgShowMax);
-    if (t->length < 1) {
         t->close();
         return;
     }
-    t->text = new (std::nothrow) char[static_cast<size_t>(t->length) + 1];
+    // The size only sizes the messages of a failure: the take reads to
+    // the end of what is there.
+    t->length = size < static_cast<long>(kMsgShowMax) ? size : static_cast<long>(kMsgShowMax);
+    t->text = new (std::nothrow) char[static_cast<size_t>(kMsgShowMax) + 1];
     if (!t->text) {
         t->status = TAKE_ALLOC_FAILED;
         t->close();
         return;
     }
-    if (host_seek(t->handle, 0, 0) != 0 || !read_all(t->handle, t->text, t->length)) {
+    long got = host_seek(t->handle, 0, 0) == 0 ? read_upto(t->handle, t->text, kMsgShowMax) : -1;
+    if (got < 0) {
         fail_take(t);
         return;
     }
-    if (t->length < size) {
-        t->length = take_end(t->text, t->length);
+    // A read that ends before the length the file had under the lock is a
+    // failure, not an end: nothing is cut that was not read.
+    if (got < t->length) {
+        fail_take(t);
+        return;
+    }
+    if (got == 0) {
+        t->close();
+        return;
+    }
+    char more;
+    long beyond = got == kMsgShowMax ? read_upto(t->handle, &more, 1) : 0;
+    if (beyond < 0) {
+        fail_take(t);
+        return;
+    }
+    t->length = got;
+    if (beyond > 0) {
+        t->length = take_end(t->text, got);
         t->rest_left = true;
         // The messages after the take stay, in order, ahead of whatever
-        // is appended later.  Should the move fail half way, the file is
-        // left as it stands (a message may come twice, none is lost): the
-        // taken text is shown all the same.
-        move_rest_to_front(t->handle, t->length, size);
+        // is appended later.  Should the move fail, the taken text is
+        // shown all the same.
+        move_rest_to_front(t->handle, t->length);
     } else {
         host_truncate(t->handle, 0);
     }
@@ -169,11 +197,13 @@ void msg_show_more_waiting(const char* text, long length) {
 
 AppendStatus msg_append(const char* name, const char* text, size_t length, char* path, size_t path_size) {
     host_bbs_name(name, path, path_size);
-    int h = nopen(path, HOST_WRONLY | HOST_CREAT | HOST_APPEND);
+    int h = nopen(path, HOST_WRONLY | HOST_CREAT | HOST_APPEND | HOST_NOLINK);
     if (h < 0) return APPEND_OPEN_FAILED;
     long before = host_length(h);
     long written = host_write(h, text, length);
-    if (written < 0 || static_cast<size_t>(written) != length) {
+    // Durable before its flag is set: after a power cut a flag must not
+    // announce a message the disk never got.
+    if (written < 0 || static_cast<size_t>(written) != length || host_sync(h) != 0) {
         // Nobody else can have written meanwhile (the open denies all).
         if (before >= 0) host_truncate(h, before);
         host_close(h);

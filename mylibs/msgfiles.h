@@ -16,6 +16,11 @@ void node_msg_name(unsigned node, char* out, size_t size);
 // the 16-bit limit of the BBS's own readers, an attribute code never cut.
 enum { kMsgShowMax = 65536, kMsgPieceMax = 32767 };
 
+// The largest message file taken in looks: moving its rest to the front
+// takes well under a second, so other nodes' sends are not held up.  A
+// larger file is left whole, reported like a file that cannot be opened.
+constexpr long kMsgFileMax = 16L * 1024 * 1024;
+
 enum TakeStatus {
     TAKE_EMPTY,         // missing, or empty once opened
     TAKE_OPEN_FAILED,
@@ -41,13 +46,16 @@ struct TakenFile {
     void close();
 };
 
-// Opens `name` for reading and writing through nopen (deny-all) and takes
-// its messages from the front: the whole file when it holds at most
-// kMsgShowMax bytes (the file is then cut to length 0), else as much as fits,
-// ending after the last line end in it (or, in a text without one, before
-// an attribute code that would be cut), and the rest is moved to the front
-// of the file.  The size is taken under the open's lock.  On a failure the
-// file stays untouched.
+// Opens `name` for reading and writing through nopen (deny-all), never
+// through a link nor a file with a second name, and takes its messages
+// from the front: the whole file when it holds at most kMsgShowMax bytes
+// (the file is then cut to length 0), else as much as fits, ending after
+// the last line end in it (or, in a text without one, before an attribute
+// code that would be cut), and the rest is moved to the front of the file
+// and synced before the file is cut after it.  Reads go to the end of what
+// is there; nothing is cut that was not read.  A file larger than
+// kMsgFileMax is not taken (TAKE_OPEN_FAILED).  On a failure the file
+// stays untouched.
 void msg_take(const char* name, TakenFile* taken);
 
 // Shows a taken text through the terminal output with its attribute codes,
@@ -61,8 +69,10 @@ void msg_show_more_waiting(const char* text, long length);
 enum AppendStatus { APPEND_DONE, APPEND_OPEN_FAILED, APPEND_WRITE_FAILED };
 
 // Appends `length` bytes to `name` through nopen (write-only, create,
-// append: deny-all); a new file gets its name in lower case.  A short write
-// is cut back off, so a half message never stays in the file.  `path`
+// append: deny-all, never through a link); a new file gets its name in
+// lower case.  The message is synced before this returns.  A short write
+// (or a failed sync) is cut back off, so a half message never stays in the
+// file.  `path`
 // receives the name used, for messages.
 AppendStatus msg_append(const char* name, const char* text, size_t length, char* path, size_t path_size);
 

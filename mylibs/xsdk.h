@@ -141,4 +141,6 @@ int whos_online(bool listself);
 void getsmsg(int usernumber);
 void getnmsg();
 void putnmsg(int node, const char* text);
+// A new visit: the share of messages one visit shows starts again.
+void messages_visit_reset();
 void nodemsg();

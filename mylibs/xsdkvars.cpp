@@ -72,6 +72,7 @@ void zero(T& v) { memset(&v, 0, sizeof v); }
 }  // namespace
 
 void xsdk_reset_session() {
+    messages_visit_reset();
     user_number = 0; zero(user_name); user_misc = 0; user_rows = 0;
     user_level = 0; user_cdt = 0; zero(user_birth); user_sex = 0;
     zero(user_phone); zero(user_flags1); zero(user_flags2); zero(user_flags3);

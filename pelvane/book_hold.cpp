@@ -28,8 +28,15 @@ int node_of_same_caller() {
 
 bool hold_book() {
     release_book();
-    // A lock file that cannot be used leaves the visit as it always was.
-    if (book_lock_take(user_number, held_handle) != BookLock::InUse) return true;
+    // A lock file that cannot be used leaves the visit as it always was,
+    // and the sysop is told.
+    static bool told = false;
+    BookLock lock = book_lock_take(user_number, held_handle);
+    if (lock == BookLock::Unusable && !told) {
+        told = true;
+        plainf("%s\r\n", BOOK_LOCK_UNUSABLE);
+    }
+    if (lock != BookLock::InUse) return true;
     int node = node_of_same_caller();
     if (node > 0)
         bprintf("\r\n\1n%s\aYour address book is already open on node %d.\r\n", c_info, node);

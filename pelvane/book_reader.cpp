@@ -8,11 +8,19 @@ const int CTRL_Z = 0x1a;
 
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
 
+// A whole book as the door writes one: the name line and a line pair per
+// entry, every line ended.  A writer cut short seldom leaves that shape.
+constexpr long kBookMaxBytes = 16L * 1024 * 1024;
+bool whole_book(const char* path) {
+    long lines = host_whole_lines(path, kBookMaxBytes);
+    return lines >= 1 && lines % 2 == 1;
+}
+
 }  // namespace
 
 bool BookReader::open(const char* path) {
     close();
-    return in_.open(path);
+    return in_.open_replaced(path, whole_book);
 }
 
 void BookReader::close() {

@@ -106,7 +106,7 @@ void store_line(int index, const char* line) {
 
 void read_file() {
     HostTextIn in;
-    if (!in.open(configfile)) return;
+    if (!in.open_replaced(configfile, od_config_file_whole)) return;
     char line[kLineMax + 1];
     bool empty = false;
     for (int index = 0; index < kLines && next_line(in, line, &empty);)

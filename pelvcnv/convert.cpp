@@ -88,7 +88,13 @@ bool write_book(long n) {
     char path[32];
     format_bounded(path, sizeof path, "PV%ld.ADD", n);
     int lock = -1;
-    if (book_lock_take(n, lock) == BookLock::InUse) return false;
+    static bool told = false;
+    BookLock taken = book_lock_take(n, lock);
+    if (taken == BookLock::Unusable && !told) {
+        told = true;
+        say("%s\n", BOOK_LOCK_UNUSABLE);
+    }
+    if (taken == BookLock::InUse) return false;
     struct Release {
         int h;
         ~Release() {

@@ -7,7 +7,7 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok ins
 # sources (MinGW has no packaged GoogleTest).  g++-aarch64-linux-gnu and
 # qemu-user-static: the arm64 packages and their test; ansilove: the
 # pictures of the screens (scripts/screenshots.sh).
-for pkg in g++ cmake ninja-build libgtest-dev tmux clang libclang-rt-14-dev \
+for pkg in g++ cmake ninja-build libgtest-dev tmux strace clang libclang-rt-14-dev \
            g++-mingw-w64-x86-64-posix wine64 wine googletest \
            g++-aarch64-linux-gnu qemu-user-static ansilove; do
   have "$pkg" || need+=("$pkg")

@@ -23,8 +23,11 @@
 // Exit status: 0 compiled; 1 the script was rejected; 2 bad command line or
 // a file that cannot be read or written.  Messages go to standard output:
 // the door discards it, and its standard error is the caller's terminal.
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "bbs/baja/script.h"
 
@@ -32,8 +35,19 @@ namespace {
 
 const long MAX_SCRIPT = 64 * 1024;
 
-bool read_file(const char* path, std::string& out) {
+// A script just renamed into place on a shared file system may look
+// missing for a moment: the open is tried again briefly.
+FILE* open_script(const char* path) {
     FILE* f = std::fopen(path, "rb");
+    for (int wait_ms = 10; !f && errno == ENOENT && wait_ms <= 40; wait_ms *= 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+        f = std::fopen(path, "rb");
+    }
+    return f;
+}
+
+bool read_file(const char* path, std::string& out) {
+    FILE* f = open_script(path);
     if (!f) return false;
     char buf[4096];
     size_t n;

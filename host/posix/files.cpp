@@ -1,6 +1,9 @@
 // The shared opener and its handles.  Handles are small numbers into a
 // table that owns the descriptors; door code never sees a descriptor.
 //
+// Only regular files are opened; HOST_NOLINK adds O_NOFOLLOW and refuses a
+// file with more than one name.
+//
 // Sharing modes are emulated with flock(2) on the opened descriptor, taken
 // without waiting: deny-all is an exclusive lock, deny-write a shared one,
 // deny-none none.  Record locks are open-file-description locks: a process
@@ -74,8 +77,11 @@ int open_flags(int access) {
         return -1;
     if (access & HOST_CREAT) flags |= O_CREAT;
     if (access & HOST_APPEND) flags |= O_APPEND;
-    // HOST_TRUNC is applied after the sharing lock is held.
-    return flags | O_CLOEXEC | O_NOCTTY;
+    if (access & HOST_NOLINK) flags |= O_NOFOLLOW;
+    // HOST_TRUNC is applied after the sharing lock is held.  O_NONBLOCK
+    // keeps a FIFO in a file's place from holding the open for ever; it
+    // changes nothing for a regular file.
+    return flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 }
 
 // 0: lock held (or none wanted); HOST_ERR_DENIED; HOST_ERR_OTHER.
@@ -135,8 +141,13 @@ int host_open(const char* path, int access, HostShare share) {
     if (!fd.valid()) return HOST_ERR_OTHER;
     struct stat st;
     if (host_sys.fstat(fd.get(), &st) != 0) return HOST_ERR_OTHER;
-    if (S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return HOST_ERR_OTHER;
+    }
+    // A second name may lie outside the tree: such a file is left alone.
+    if ((access & HOST_NOLINK) && st.st_nlink > 1) {
+        errno = EMLINK;
         return HOST_ERR_OTHER;
     }
     int lock = take_share_lock(fd.get(), share);
@@ -155,6 +166,8 @@ int host_open(const char* path, int access, HostShare share) {
     }
     return add_handle(std::move(fd));
 }
+
+int host_open_missed() { return errno == ENOENT || errno == ESTALE; }
 
 int host_close(int handle) {
     if (fd_of(handle) < 0) return -1;
@@ -200,6 +213,16 @@ int host_truncate(int handle, long len) {
     int r;
     do {
         r = host_sys.ftruncate(fd, static_cast<off_t>(len));
+    } while (r < 0 && errno == EINTR);
+    return r == 0 ? 0 : -1;
+}
+
+int host_sync(int handle) {
+    int fd = fd_of(handle);
+    if (fd < 0) return -1;
+    int r;
+    do {
+        r = host_sys.fsync(fd);
     } while (r < 0 && errno == EINTR);
     return r == 0 ? 0 : -1;
 }

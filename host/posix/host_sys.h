@@ -22,6 +22,7 @@ struct HostSys {
     int (*fcntl_lock)(int fd, int cmd, struct flock* fl);
     int (*fstat)(int fd, struct stat* st);
     int (*stat)(const char* path, struct stat* st);
+    int (*lstat)(const char* path, struct stat* st);
     int (*fchmod)(int fd, mode_t mode);
 };
 

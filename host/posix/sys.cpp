@@ -25,6 +25,7 @@ int real_flock(int fd, int op) { return ::flock(fd, op); }
 int real_fcntl_lock(int fd, int cmd, struct flock* fl) { return ::fcntl(fd, cmd, fl); }
 int real_fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int real_stat(const char* path, struct stat* st) { return ::stat(path, st); }
+int real_lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
 int real_fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 
 }  // namespace
@@ -33,6 +34,6 @@ int real_fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 constexpr HostSys host_sys_real = {
     real_open,  real_read,       real_write,      real_close, real_lseek,
     real_fsync, real_ftruncate,  real_rename,     real_unlink, real_flock,
-    real_fcntl_lock, real_fstat, real_stat,       real_fchmod,
+    real_fcntl_lock, real_fstat, real_stat,       real_lstat, real_fchmod,
 };
 HostSys host_sys = host_sys_real;

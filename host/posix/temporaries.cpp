@@ -71,8 +71,13 @@ int try_flock(int fd, int op) {
 // The path still names the very file open on fd (not a link, not a new file).
 bool names_file(const char* path, int fd) {
     struct stat by_fd, by_name;
-    if (host_sys.fstat(fd, &by_fd) != 0 || lstat(path, &by_name) != 0) return false;
+    if (host_sys.fstat(fd, &by_fd) != 0 || host_sys.lstat(path, &by_name) != 0) return false;
     return by_fd.st_dev == by_name.st_dev && by_fd.st_ino == by_name.st_ino;
+}
+
+void sync_dir(const std::string& dir) {
+    Fd d(open_retry(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (d.valid()) host_sys.fsync(d.get());
 }
 
 void remove_if_unheld(const std::string& path) {
@@ -117,6 +122,47 @@ void remove_stale_temporaries(const std::string& target) {
     for (const std::string& name : found) remove_if_unheld(join(dir, name));
 }
 
+// Candidates are held (locked) while they are compared, so no writer can
+// start on one and no cleaner remove it meanwhile.
+struct Candidate {
+    std::string path;
+    Fd fd;
+    struct timespec written;
+};
+
+bool newer(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+bool restore_temporary(const std::string& target, bool (*whole)(const char*)) {
+    const std::string dir = dir_of(target), base = temp_base(target);
+    std::vector<Candidate> found;
+    if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
+        while (struct dirent* e = readdir(d))
+            if (is_temporary_name(e->d_name, base)) found.push_back(Candidate{join(dir, e->d_name), Fd(), {}});
+        closedir(d);
+    }
+    Candidate* best = nullptr;
+    for (Candidate& c : found) {
+        c.fd = Fd(open_retry(c.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0));
+        struct stat st;
+        if (!c.fd.valid() || host_sys.fstat(c.fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) continue;
+        if (try_flock(c.fd.get(), LOCK_EX) != 0) continue;   // a live writer's
+        if (!whole(c.path.c_str())) continue;
+        c.written = st.st_mtim;
+        if (!best || newer(c.written, best->written)) best = &c;
+    }
+    if (!best || !names_file(best->path.c_str(), best->fd.get())) return false;
+    // Only while the target is still missing: a writer that put a new file
+    // there meanwhile wins.  (Writers of a book hold its book lock, as the
+    // readers that restore one do.)
+    struct stat st;
+    if (host_sys.lstat(target.c_str(), &st) == 0) return false;
+    if (host_sys.rename(best->path.c_str(), target.c_str()) != 0) return false;
+    sync_dir(dir);
+    return true;
+}
+
 int create_temporary(const std::string& target, char* tmp, size_t tmpsz) {
     const std::string dir = dir_of(target), base = temp_base(target);
     for (int attempt = 0; attempt < 100; attempt++) {
@@ -143,6 +189,10 @@ int create_temporary(const std::string& target, char* tmp, size_t tmpsz) {
     tmp[0] = '\0';
     errno = EEXIST;
     return -1;
+}
+
+bool restore_replaced(const std::string& target, bool (*whole)(const char*)) {
+    return restore_temporary(target, whole);
 }
 
 void register_writer(HostTextOut* writer) {

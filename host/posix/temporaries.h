@@ -20,6 +20,11 @@ std::string temp_base(const std::string& target);
 // touched.
 void remove_stale_temporaries(const std::string& target);
 
+// Puts the newest temporary of `target` that no live writer holds and
+// whole() accepts in the missing target's place (a rename cut in two),
+// and syncs the folder.  false when none qualifies or the target exists.
+bool restore_replaced(const std::string& target, bool (*whole)(const char*));
+
 // Creates a fresh temporary for `target` with O_EXCL and takes its lock;
 // the descriptor, or -1 (errno set).  tmp receives its path.
 int create_temporary(const std::string& target, char* tmp, size_t tmpsz);

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -28,6 +27,13 @@ void sync_dir(const std::string& dir) {
 
 }  // namespace
 
+int host_restore_replaced(const char* path, bool (*whole)(const char*)) {
+    if (!path || !*path || !whole) return 0;
+    std::string real;
+    if (hostio::resolve_existing(path, hostio::Want::Any, true, real)) return 0;
+    return hostio::restore_replaced(hostio::resolve_folders(path, false), whole) ? 1 : 0;
+}
+
 HostTextOut::~HostTextOut() { discard(); }
 
 bool HostTextOut::open(const char* path) {
@@ -35,24 +41,24 @@ bool HostTextOut::open(const char* path) {
     if (!path || !*path) return false;
     std::string real;
     struct stat st;
-    bool existed = hostio::resolve_existing(path, hostio::Want::Regular, true, real, &st);
-    if (existed) {
-        // A target reached through a symbolic link is rewritten where it
-        // really is, and the link stays.
-        if (char* rp = realpath(real.c_str(), nullptr)) {
-            real = rp;
-            free(rp);
-        }
-    } else {
-        std::string any;
-        if (hostio::resolve_existing(path, hostio::Want::Any, true, any)) return false;  // a directory
-        real = hostio::resolve_folders(path, false);
+    bool existed = hostio::resolve_existing(path, hostio::Want::Any, true, real);
+    if (!existed) real = hostio::resolve_folders(path, false);
+    // A target that is a symbolic link is replaced as a link: the new file
+    // takes the link's place and nothing is written where it pointed (it
+    // may be another caller's book, or a file outside the tree).
+    if (host_sys.lstat(real.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        existed = false;
+    } else if (existed && (host_sys.stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        return false;   // a directory or a device
     }
     if (!host_copy_out(real, path_, sizeof path_)) return false;
 
     // What killed writers of this file left goes first: temporaries never
-    // pile up, and a live writer's is never touched.
-    hostio::remove_stale_temporaries(real);
+    // pile up, and a live writer's is never touched.  While the target is
+    // missing they stay until this writer's file is in place: one may be
+    // the whole file of a rename cut in two, and this writer may fail.
+    if (existed) hostio::remove_stale_temporaries(real);
+    target_missing_ = !existed;
     int fd = hostio::create_temporary(real, tmp_, sizeof tmp_);
     if (fd >= 0) {
         fd_ = fd;
@@ -108,6 +114,7 @@ bool HostTextOut::commit(HostDurability durability) {
     hostio::unregister_writer(this);
     if (!placed) return false;
     if (synced) sync_dir(hostio::dir_of(path_));
+    if (target_missing_) hostio::remove_stale_temporaries(path_);
     return true;
 }
 

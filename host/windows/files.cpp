@@ -72,6 +72,15 @@ bool set_length(HANDLE h, long long len) {
     return seek(h, was, FILE_BEGIN, nullptr) && ok;
 }
 
+// Neither a link (a reparse point) nor a folder, and one name only: a
+// second name may lie outside the tree.
+bool plain_file(HANDLE h) {
+    unsigned long attributes = 0, links = 0;
+    long long written = 0;
+    if (!host_sys.GetFileInformationByHandle(h, &attributes, &links, &written)) return false;
+    return !(attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) && links <= 1;
+}
+
 bool holds(const Slot& s, long off, long len) {
     for (const Range& r : s.locks)
         if (r.off == off && r.len == len) return true;
@@ -116,18 +125,30 @@ int host_open(const char* path, int access, HostShare share) {
     if (winio::resolve_existing(path, winio::Want::Any, true, real)) {
         if (winio::is_directory(GetFileAttributesA(real.c_str()))) return HOST_ERR_OTHER;
     } else {
-        if (!(access & HOST_CREAT)) return HOST_ERR_OTHER;
+        if (!(access & HOST_CREAT)) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return HOST_ERR_OTHER;
+        }
         real = winio::resolve_folders(path, false);
     }
     DWORD disposition = (access & HOST_CREAT) ? OPEN_ALWAYS : OPEN_EXISTING;
-    Handle h(host_sys.CreateFileA(real.c_str(), want, share_of(share), disposition, FILE_ATTRIBUTE_NORMAL));
+    const bool nolink = (access & HOST_NOLINK) != 0;
+    // A link is opened as itself, so what it points to is never touched.
+    DWORD flags = FILE_ATTRIBUTE_NORMAL | (nolink ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    Handle h(host_sys.CreateFileA(real.c_str(), want, share_of(share), disposition, flags));
     if (!h.valid()) return GetLastError() == ERROR_SHARING_VIOLATION ? HOST_ERR_DENIED : HOST_ERR_OTHER;
     // A device reached through a file name (CON, COM1, a pipe) is no file.
     if (GetFileType(h.get()) != FILE_TYPE_DISK) return HOST_ERR_OTHER;
+    if (nolink && !plain_file(h.get())) return HOST_ERR_OTHER;
     // Cut only now: the sharing check has passed, so no other holder's
     // data is destroyed by an open that is refused.
     if ((access & HOST_TRUNC) && !set_length(h.get(), 0)) return HOST_ERR_OTHER;
     return winio::add_handle(std::move(h), (access & HOST_APPEND) != 0);
+}
+
+int host_open_missed() {
+    DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
 }
 
 int host_close(int handle) {
@@ -192,6 +213,11 @@ int host_truncate(int handle, long len) {
     Slot* s = slot_of(handle);
     if (!s || len < 0) return -1;
     return set_length(s->h.get(), len) ? 0 : -1;
+}
+
+int host_sync(int handle) {
+    Slot* s = slot_of(handle);
+    return s && host_sys.FlushFileBuffers(s->h.get()) ? 0 : -1;
 }
 
 int host_lock(int handle, long off, long len) {

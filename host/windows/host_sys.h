@@ -21,6 +21,8 @@ struct HostSys {
     unsigned long (*GetFileAttributesA)(const char* path);
     int (*LockFileEx)(void* h, unsigned long flags, long long off, long long len);
     int (*UnlockFileEx)(void* h, long long off, long long len);
+    // GetFileInformationByHandle: attributes, number of names, last write.
+    int (*GetFileInformationByHandle)(void* h, unsigned long* attributes, unsigned long* links, long long* written);
 };
 
 // The separator the door writes into paths it builds, and the test for one

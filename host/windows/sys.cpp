@@ -49,11 +49,21 @@ int real_unlock(void* h, long long off, long long len) {
     return ::UnlockFileEx(h, 0, static_cast<DWORD>(len & 0xFFFFFFFF), static_cast<DWORD>(len >> 32), &ov);
 }
 
+int real_info(void* h, unsigned long* attributes, unsigned long* links, long long* written) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(h, &info)) return 0;
+    *attributes = info.dwFileAttributes;
+    *links = info.nNumberOfLinks;
+    *written = static_cast<long long>((static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                      info.ftLastWriteTime.dwLowDateTime);
+    return 1;
+}
+
 }  // namespace
 
 // constexpr so that host_sys below is set before any other start-up code.
 constexpr HostSys host_sys_real = {
     real_create, real_read,  real_write, real_close,  real_seek,       real_size, real_flush,
-    real_set_end, real_move, real_delete, real_attributes, real_lock, real_unlock,
+    real_set_end, real_move, real_delete, real_attributes, real_lock, real_unlock, real_info,
 };
 HostSys host_sys = host_sys_real;

@@ -82,7 +82,45 @@ bool move_into_place(const char* from, const char* to) {
     }
 }
 
+// The newest whole temporary of a missing target that no live writer
+// holds (a live writer's shares nothing, so it cannot be opened here).
+std::string newest_whole_temporary(const std::string& dir, const std::string& base, bool (*whole)(const char*)) {
+    std::vector<std::string> names;
+    winio::each_entry(dir, [&](const char* n, DWORD a) {
+        if (winio::is_regular(a) && is_temporary_of(n, base)) names.push_back(n);
+    });
+    std::string best;
+    long long best_written = 0;
+    for (const std::string& n : names) {
+        std::string path = winio::join(dir, n);
+        long long written = 0;
+        {
+            winio::Handle h(host_sys.CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
+            unsigned long attributes = 0, links = 0;
+            if (!h.valid() || !host_sys.GetFileInformationByHandle(h.get(), &attributes, &links, &written)) continue;
+            if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+        }
+        if (!whole(path.c_str())) continue;
+        if (best.empty() || written > best_written) {
+            best = path;
+            best_written = written;
+        }
+    }
+    return best;
+}
+
 }  // namespace
+
+int host_restore_replaced(const char* path, bool (*whole)(const char*)) {
+    if (!path || !*path || !whole) return 0;
+    std::string real;
+    if (winio::resolve_existing(path, winio::Want::Any, true, real)) return 0;
+    real = winio::resolve_folders(path, false);
+    std::string best = newest_whole_temporary(winio::dir_of(real), winio::base_of(real).substr(0, 200), whole);
+    // Without MOVEFILE_REPLACE_EXISTING: a file a writer put there meanwhile wins.
+    return !best.empty() && host_sys.MoveFileExA(best.c_str(), real.c_str(), MOVEFILE_WRITE_THROUGH) ? 1 : 0;
+}
 
 HostTextOut::~HostTextOut() { discard(); }
 
@@ -90,7 +128,8 @@ bool HostTextOut::open(const char* path) {
     discard();
     if (!path || !*path) return false;
     std::string real;
-    if (!winio::resolve_existing(path, winio::Want::Regular, true, real)) {
+    bool existed = winio::resolve_existing(path, winio::Want::Regular, true, real);
+    if (!existed) {
         std::string any;
         if (winio::resolve_existing(path, winio::Want::Any, true, any)) return false;   // a folder
         real = winio::resolve_folders(path, false);
@@ -99,7 +138,10 @@ bool HostTextOut::open(const char* path) {
 
     std::string dir = winio::dir_of(real);
     std::string base = winio::base_of(real).substr(0, 200);
-    remove_stale_temporaries(dir, base);
+    // While the target is missing a temporary may be the whole file of a
+    // rename cut in two: they stay until this writer's file is in place.
+    if (existed) remove_stale_temporaries(dir, base);
+    target_missing_ = !existed;
     for (int attempt = 0; attempt < 100; attempt++) {
         char suffix[48];
         format_bounded(suffix, sizeof suffix, ".%lu.%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
@@ -145,6 +187,7 @@ bool HostTextOut::commit(HostDurability durability) {
     if (!moved) host_sys.DeleteFileA(tmp_);
     tmp_[0] = '\0';
     untrack(this);
+    if (moved && target_missing_) remove_stale_temporaries(winio::dir_of(path_), winio::base_of(path_).substr(0, 200));
     return moved;
 }
 

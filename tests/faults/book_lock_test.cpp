@@ -4,10 +4,16 @@
 // book alone while a door has it open.  Real door processes throughout.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
 #include "bbs/lib/fixture.h"
+#include "book/book_lock.h"
+#include "mylibs/xsdk.h"
+#include "pelvane/pelvane.h"
 #include "tests/faults/fault_kit.h"
 #include "tests/support/door_runner.h"
 #include "tests/support/live_door.h"
@@ -42,23 +48,31 @@ struct TwoNodes {
 TEST(BookLock, ASecondDoorForTheSameCallerLeavesTheBookToTheFirst) {
     const struct {
         const char* what;
-        uint8_t node1_status;      // node 1's record as the BBS keeps it
-        uint16_t node1_caller;
+        int first_node;            // where the first door runs (of four)
+        uint8_t first_status;      // its record as the BBS keeps it
+        uint16_t first_caller;
         bool book_there;           // false: the first door makes a new book
         const char* told;
     } cases[] = {
-        {"node file names the node", 3, 12, true, "Your address book is already open on node 1.\r\n"},
-        {"quiet node", 4, 12, true, "Your address book is already open on node 1.\r\n"},
-        {"node file does not tell", 0, 0, true, "Your address book is already open on another node.\r\n"},
-        {"another caller on node 1", 3, 5, true, "Your address book is already open on another node.\r\n"},
-        {"book made by the first door", 3, 12, false, "Your address book is already open on node 1.\r\n"},
+        {"node file names the node", 1, 3, 12, true, "Your address book is already open on node 1.\r\n"},
+        {"quiet node", 1, 4, 12, true, "Your address book is already open on node 1.\r\n"},
+        {"the last node", 4, 3, 12, true, "Your address book is already open on node 4.\r\n"},
+        {"the last node, quiet", 4, 4, 12, true, "Your address book is already open on node 4.\r\n"},
+        {"node file does not tell", 1, 0, 0, true, "Your address book is already open on another node.\r\n"},
+        {"another caller on node 1", 1, 3, 5, true, "Your address book is already open on another node.\r\n"},
+        {"book made by the first door", 1, 3, 12, false, "Your address book is already open on node 1.\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TwoNodes t;
-        t.tree.set_node_status(1, c.node1_status, 8, c.node1_caller);
+        if (c.first_node != 1) {
+            bbsfix::CallerProfile p = t.tree.options().caller;
+            p.node_num = c.first_node;
+            t.tree.write_dropfile_for(c.first_node, p);
+        }
+        t.tree.set_node_status(c.first_node, c.first_status, 8, c.first_caller);
         if (c.book_there) t.tree.write_door_file("PV12.ADD", kBook);
-        LiveDoor first(t.tree);
+        LiveDoor first(t.tree, {"EMAIL"}, c.first_node == 1 ? 0 : c.first_node);
         if (!c.book_there) {
             ASSERT_TRUE(first.wait_for("Creating new Address Book file for you.\r\n")) << first.caller();
             first.type("\r");
@@ -149,18 +163,74 @@ TEST(BookLock, TheConverterLeavesABookOpenInADoorAlone) {
 
 namespace {
 
-// A lock file that cannot be opened (here a folder has its name) costs
-// the visit nothing: the door goes on as it always did.
-TEST(BookLock, AnUnusableLockFileDoesNotShutTheCallerOut) {
-    TwoNodes t;
-    t.tree.write_door_file("PV12.ADD", kBook);
-    std::filesystem::create_directory(t.tree.door_dir() + "PELVANE.LCK");
-    RunSpec s;
-    s.keys = "Aadded@example.org\r\r\rQ";
-    RunResult r = run_door(t.tree, s);
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.caller.find("already open"), std::string::npos) << r.caller;
-    EXPECT_EQ(t.tree.door_file("PV12.ADD"), book_file({{"added@example.org", "None"}, {"alice@example.org", "Alice"}}));
+// A lock file that cannot be used costs the visit nothing: the door goes
+// on as it always did, and says so once on standard output; so does the
+// converter.  A lock file that is a link is never opened through it, nor
+// created through a dangling one.
+TEST(BookLock, AnUnusableLockFileDoesNotShutTheCallerOutAndIsReported) {
+    const std::string kReport = std::string(BOOK_LOCK_UNUSABLE) + "\r\n";
+    const char* const kinds[] = {"folder", "link to a file outside", "dangling link"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        TwoNodes t;
+        const std::string lock = t.tree.door_dir() + "PELVANE.LCK";
+        const std::string outside = t.tree.root() + "outside.txt";
+        if (std::string(kind) == "folder") std::filesystem::create_directory(lock);
+        if (std::string(kind) == "link to a file outside") {
+            BbsTree::write_file(outside, "keep");
+            std::filesystem::create_symlink(outside, lock);
+        }
+        if (std::string(kind) == "dangling link") std::filesystem::create_symlink(outside, lock);
+        t.tree.write_door_file("PV12.ADD", kBook);
+        t.tree.write_door_file("USER3.ADD", "Someone Else\r\nthird@example.org\r\n");
+        RunSpec s;
+        s.keys = "Aadded@example.org\r\r\rQ";
+        RunResult r = run_door(t.tree, s);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.caller.find("already open"), std::string::npos) << r.caller;
+        EXPECT_EQ(t.tree.door_file("PV12.ADD"), book_file({{"added@example.org", "None"}, {"alice@example.org", "Alice"}}));
+        EXPECT_EQ(r.out, kReport);
+
+        RunSpec c;
+        c.args = {"3"};
+        c.cwd = t.tree.door_dir();
+        RunResult cnv = run_program(bin_path("pelvcnv"), c);
+        EXPECT_EQ(cnv.exit_code, 0) << cnv.out;
+        EXPECT_NE(cnv.out.find(std::string(BOOK_LOCK_UNUSABLE) + "\n"), std::string::npos) << cnv.out;
+        const bool linked_file = std::string(kind) == "link to a file outside";
+        EXPECT_EQ(BbsTree::read_file(outside), linked_file ? "keep" : "");
+        EXPECT_EQ(BbsTree::exists(outside), linked_file) << "created through a link";
+    }
+}
+
+// A file system whose locks fail (ENOLCK: an NFS mount without a lock
+// service, some FUSE mounts) is no holder: the visit goes on, told once.
+namespace enolck {
+int fail(int, int, struct flock*) {
+    errno = ENOLCK;
+    return -1;
+}
+}  // namespace enolck
+
+TEST(BookLock, LocksThatFailWithNoLocksLetTheVisitGoOn) {
+    BbsTree tree(fault_tree_options());
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(tree.door_dir());
+    user_number = 12;
+    sys_nodes = 4;
+    int handle = -1;
+    host_sys.fcntl_lock = enolck::fail;
+    BookLock taken = book_lock_take(12, handle);
+    testing::internal::CaptureStdout();
+    bool goes_on = hold_book();
+    std::string reported = testing::internal::GetCapturedStdout();
+    release_book();
+    host_sys = host_sys_real;
+    std::filesystem::current_path(was);
+    EXPECT_EQ(taken, BookLock::Unusable);
+    EXPECT_EQ(handle, -1);
+    EXPECT_TRUE(goes_on);
+    EXPECT_EQ(reported, std::string(BOOK_LOCK_UNUSABLE) + "\r\n");
 }
 
 }  // namespace

@@ -98,4 +98,32 @@ TEST(Leftovers, TheNextVisitClearsWhatKilledWritersLeft) {
     EXPECT_EQ(hidden(tree.exec_dir()), Names{});
 }
 
+// A rename cut in two by a file system without a journal leaves the book
+// missing and the new one whole under its temporary name: the next visit
+// puts it in place instead of making a new book.  A temporary that is not
+// a whole book is no book: a new one is made and the leftover goes.
+TEST(Leftovers, TheNextVisitRestoresABookWhoseRenameWasCutInTwo) {
+    const struct {
+        const char* what;
+        std::string left;
+        bool restored;
+    } cases[] = {
+        {"whole", book_file({{"alice@example.org", "Alice"}}), true},
+        {"cut short", "Test Caller\r\nalice@example.org\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BbsTree tree(fault_tree_options());
+        tree.write_config(fault_config);
+        tree.write_door_file(".PV12.ADD.31337.0.tmp", c.left);
+        RunSpec s;
+        s.keys = "\rQ";
+        RunResult r = run_door(tree, s);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.caller.find("Creating new Address Book") == std::string::npos, c.restored) << r.caller;
+        if (c.restored) EXPECT_EQ(tree.door_file("PV12.ADD"), c.left);
+        EXPECT_EQ(hidden(tree.door_dir()), Names{});
+    }
+}
+
 }  // namespace

@@ -173,20 +173,43 @@ TEST(TextOut, ReplacesTheFileFoundInAnotherCaseAndKeepsItsMode) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST(TextOut, RewritesTheFileBehindASymbolicLink) {
+// A target that is a symbolic link is replaced as a link: what it pointed
+// to (another caller's book, a file outside the tree) keeps its bytes.
+// Links among the folders stay followed.
+TEST(TextOut, ReplacesASymbolicLinkItselfNeverWhatItPointsTo) {
+    const struct {
+        const char* what;
+        const char* link_to;   // relative to the scratch folder; "" dangling
+    } cases[] = {
+        {"to a file", "real/PV13.ADD"},
+        {"dangling", "real/missing.add"},
+        {"to a folder", "real"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        dir.mkdir("real");
+        dir.write("real/PV13.ADD", "someone else's");
+        ASSERT_EQ(symlink((dir / c.link_to).c_str(), (dir / "PV12.ADD").c_str()), 0);
+        HostTextOut out;
+        ASSERT_TRUE(out.open((dir / "PV12.ADD").c_str()));
+        out.put("new\n");
+        ASSERT_TRUE(out.commit());
+        struct stat st;
+        ASSERT_EQ(lstat((dir / "PV12.ADD").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(dir.read("PV12.ADD"), "new\r\n");
+        EXPECT_EQ(dir.read("real/PV13.ADD"), "someone else's");
+        EXPECT_EQ(dir.names("real"), (std::set<std::string>{"PV13.ADD"}));
+    }
     ScratchDir dir;
     dir.mkdir("real");
-    dir.write("real/PELVANE.CFG", "old");
-    ASSERT_EQ(symlink((dir / "real/PELVANE.CFG").c_str(), (dir / "PELVANE.CFG").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "real").c_str(), (dir / "moved").c_str()), 0);
     HostTextOut out;
-    ASSERT_TRUE(out.open((dir / "PELVANE.CFG").c_str()));
-    out.put("new\n");
+    ASSERT_TRUE(out.open((dir / "moved/PELVANE.CFG").c_str()));
+    out.put("cfg\n");
     ASSERT_TRUE(out.commit());
-    EXPECT_EQ(dir.read("real/PELVANE.CFG"), "new\r\n");
-    struct stat st;
-    ASSERT_EQ(lstat((dir / "PELVANE.CFG").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(dir.names("real"), (std::set<std::string>{"PELVANE.CFG"}));
+    EXPECT_EQ(dir.read("real/PELVANE.CFG"), "cfg\r\n") << "a linked folder is followed";
 }
 
 TEST(TextOut, WithoutCommitNothingChanges) {

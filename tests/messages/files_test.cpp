@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "mylibs/msgfiles.h"
 #include "tests/support/node_session.h"
 
 namespace {
@@ -87,7 +88,7 @@ TEST_F(UserMessageTest, ShortReadLeavesFileAndFlag) {
     tree->put_user_msg(2, "0123456789");
     HostSys saved = host_sys;
     host_sys.read = [](int fd, void* buf, size_t n) -> ssize_t {
-        if (n == 10) return 0;  // the file seems to end at once
+        if (n == kMsgShowMax) return 0;  // the file seems to end at once
         return ::read(fd, buf, n);
     };
     getsmsg(2);
@@ -184,7 +185,7 @@ TEST_F(NodeMessageTest, FailuresReportedOnStandardOutput) {
     bbsfix::BbsTree::write_file(path, "0123456789");
     HostSys saved = host_sys;
     host_sys.read = [](int fd, void* buf, size_t n) -> ssize_t {
-        if (n == 10) return 0;  // the file seems to end at once
+        if (n == kMsgShowMax) return 0;  // the file seems to end at once
         return ::read(fd, buf, n);
     };
     CaptureStdout();

@@ -93,6 +93,7 @@ TEST_F(LongFiles, ShownInLooksFromTheFrontEachMessageOnce) {
             size_t looks = 0, taken = 0;
             CaptureStdout();
             while (looks < 200 && (flags_of(2) & flag(reader))) {
+                messages_visit_reset();   // one look per visit: no visit's share ends the run
                 look(reader);
                 looks++;
                 std::string once = out();
@@ -136,6 +137,7 @@ TEST_F(LongFiles, MessagesLeftAreFlaggedForTheNextLook) {
 TEST_F(LongFiles, CodeSInsideALookKeepsTheOrder) {
     for (const auto& reader : kReaders) {
         SCOPED_TRACE(reader.what);
+        messages_visit_reset();
         const Lines lines = numbered_lines(150000);
         use(2, 2, 1, flag(reader));
         bbsfix::BbsTree::write_file(path(reader), "Look \1Sagain\r\n" + lines.raw);
@@ -282,6 +284,61 @@ TEST(LongFilesLive, SenderAppendingWhileTheDoorShowsThem) {
     EXPECT_TRUE(got == want) << "every message once and in order";
     EXPECT_EQ(bbsfix::BbsTree::read_file(tree.node_msg_path(1)), "");
     EXPECT_EQ(tree.node(1).flags & NF_NODE_MSG, 0);
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kNextVisit = "More messages are waiting: they follow at your next visit.\r\n";
+
+// A flood from another node cannot keep the caller from the door: one
+// visit shows four looks at most; the rest waits in the file, its flag up,
+// for the next visit, and the caller is told once.
+TEST_F(LongFiles, OneVisitShowsABoundedShare) {
+    for (const auto& reader : kReaders) {
+        SCOPED_TRACE(reader.what);
+        messages_visit_reset();
+        const Lines lines = numbered_lines(1024 * 1024);
+        use(2, 2, 1, flag(reader));
+        bbsfix::BbsTree::write_file(path(reader), lines.raw);
+        std::string shown;
+        CaptureStdout();
+        for (int prompt = 0; prompt < 10; prompt++) {
+            look(reader);
+            shown += out();
+        }
+        EXPECT_EQ(GetCapturedStdout(), "");
+        EXPECT_EQ(count(shown, kMore), 3u);
+        EXPECT_EQ(count(shown, kNextVisit), 1u) << "told once";
+        const std::string left = file(path(reader));
+        EXPECT_GT(left.size(), 0u);
+        EXPECT_LE(lines.raw.size() - left.size(), 4u * kMsgShowMax);
+        EXPECT_EQ(left, lines.raw.substr(lines.raw.size() - left.size())) << "the rest, in order";
+        EXPECT_EQ(flags_of(2) & flag(reader), flag(reader)) << "flag kept for the next visit";
+
+        // The next visit goes on where this one stopped.
+        messages_visit_reset();
+        look(reader);
+        std::string next = out();
+        EXPECT_EQ(next.substr(0, 12), lines.shown.substr(without(without(shown, kMore), kNextVisit).size(), 12));
+    }
+}
+
+// Ctrl-C at a pause ends the listing of that look; the messages after the
+// look stay in the file.
+TEST_F(LongFiles, CtrlCAtAPauseEndsTheLook) {
+    caller(0, 24);
+    const Lines lines = numbered_lines(200000);
+    use(2, 2, 1, NF_USER_MSG);
+    bbsfix::BbsTree::write_file(tree->user_msg_path(2), lines.raw);
+    term.keys("\x03");
+    getsmsg(2);
+    std::string shown = out();
+    EXPECT_NE(shown.find("Line 0000022"), std::string::npos);
+    EXPECT_EQ(shown.find("Line 0000100"), std::string::npos) << "the listing went on";
+    EXPECT_EQ(flags_of(2) & NF_USER_MSG, NF_USER_MSG);
+    EXPECT_EQ(file(tree->user_msg_path(2)).substr(0, 14), "\1hLine 0001093") << "the next look waits";
 }
 
 }  // namespace

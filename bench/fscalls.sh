@@ -25,9 +25,10 @@ for p in pelvane mkbbs; do
     [ -x "$bin/$p" ] || { echo "fscalls: $bin/$p is missing (build first)" >&2; exit 2; }
 done
 
-work=$(mktemp -d "$base/fscalls.XXXXXX")
+# Short names: the drop file's directory fields have fixed sizes.
+work=$(mktemp -d "$base/f.XXXX")
 [ -n "${FSCALLS_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
-tree=$work/bbs
+tree=$work/b
 "$bin/mkbbs" "$tree" --bin "$bin" --name "Test Caller" --terminal N >/dev/null
 door_dir=$tree/xtrn/pelvane
 {
@@ -43,8 +44,12 @@ calls='%file,%desc,fsync,fdatasync,ftruncate,flock'
 (cd "$door_dir" && printf 'Q' | SBBSNODE=$tree/node1/ \
     strace -f -qq -o "$work/trace" -e trace="$calls" "$door_dir/pelvane" EMAIL >/dev/null 2>&1) || true
 
+if [ ! -f "$tree/exec/pelv1.bin" ]; then
+    echo "fscalls: the visit did not hand off (no exec/pelv1.bin): not counted" >&2
+    exit 1
+fi
 door_pid=$(head -n 1 "$work/trace" | awk '{print $1}')
-awk -v door="$door_pid" '
+awk -v door="$door_pid" -v base="$(cd "$base" && pwd -P)/" '
     $2 ~ /^(write|read|poll|ppoll|select|pselect6|epoll_wait|ioctl|dup2|dup3|pipe2?)\(/ &&
         ($2 ~ /^(write|read)\((0|1|2),/ || $2 ~ /^(poll|ppoll|select|pselect6|epoll_wait|ioctl|pipe2?)\(/ ||
          $2 ~ /^dup[23]?\(/) { next }
@@ -53,9 +58,11 @@ awk -v door="$door_pid" '
         if (name == "" || name ~ /^[-<+]/) next
         who = ($1 == door) ? "door" : "compiler"
         n[who " " name]++; total[who]++
+        if (who == "door" && (index($0, "\"" base) || $0 ~ /^[0-9]+ [a-z0-9_]+\(AT_FDCWD, "[^\/]/)) inside++
     }
     END {
         for (k in n) { split(k, w, " "); if (w[1] == "door") printf "  %-18s %5d\n", w[2], n[k] | "sort -k2,2nr" }
         close("sort -k2,2nr")
-        printf "door: %d file-system calls; the compiler stand-in it started: %d\n", total["door"], total["compiler"]
+        printf "door: %d file-system calls, %d of them naming a path in %s; the compiler stand-in it started: %d\n",
+               total["door"], inside, base, total["compiler"]
     }' "$work/trace"

@@ -12,10 +12,13 @@ struct BenchOptions {
     int runs = 30;         // visits of each kind (medians)
     int keys = 1000;       // keys for each echo figure
     int wait_s = 10;       // length of each idle wait
+    // A folder on another file system (a network volume): the small visit
+    // is measured there too, beside the one on /tmp.
+    std::string shared_dir;
 };
 
 // 1, 2a, 2b: whole visits, small and 10,000-entry books, and the compiler
-// stand-in alone.
+// stand-in alone; 1s: the small visit in a tree in shared_dir.
 void visit_figures(const BenchOptions& options, Table& table);
 // 3a, 3b: key-to-echo latency at the menu and in the line editor.
 void echo_figures(const BenchOptions& options, Table& table);

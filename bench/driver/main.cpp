@@ -5,7 +5,10 @@
 // this system's programs).
 //
 //   pelvbench [--runs N] [--keys N] [--wait S] [--only LIST] [--bin DIR] [--wine DIR]
+//             [--shared DIR]
 //
+// --shared DIR also measures the small visit in a tree laid out in DIR (a
+// folder on a network volume), beside the one in /tmp.
 // --only takes a comma list of visit, echo, wait, page.  The programs are
 // found beside pelvbench unless --bin says where.  The whole run is cut
 // off after 10 minutes.
@@ -37,7 +40,7 @@ void on_watchdog(int) {
 void usage() {
     std::fprintf(stderr,
                  "usage: pelvbench [--runs N] [--keys N] [--wait S] [--only visit,echo,wait,page] [--bin DIR]"
-                 " [--wine DIR]\n");
+                 " [--wine DIR] [--shared DIR]\n");
 }
 
 std::string own_dir() {
@@ -125,6 +128,7 @@ int main(int argc, char** argv) {
         else if (a == "--only" && ok) only = v;
         else if (a == "--bin" && ok) o.bin_dir = v;
         else if (a == "--wine" && ok) wine_dir = v;
+        else if (a == "--shared" && ok) o.shared_dir = v;
         else ok = false;
         if (!ok) {
             usage();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -101,12 +102,19 @@ BenchTree::BenchTree(const std::string& bin_dir, const TreeKind& kind) {
     }
     o.caller.terminal = kind.terminal;
     o.caller.node_misc = kind.node_misc;
-    tree_ = std::make_unique<bbsfix::BbsTree>(o);
+    root_ = kind.root;
+    tree_ = std::make_unique<bbsfix::BbsTree>(o, root_);
     tree_->write_config(kConfig);
     if (kind.entries >= 0) {
         book_ = make_book(o.caller.user_name, kind.entries);
         tree_->write_door_file("PV1.ADD", book_);
     }
+}
+
+BenchTree::~BenchTree() {
+    tree_.reset();
+    std::error_code ec;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
 }
 
 std::string BenchTree::book_path() const { return tree_->door_dir() + "PV1.ADD"; }

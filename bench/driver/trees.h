@@ -13,11 +13,13 @@ struct TreeKind {
     bbsfix::Terminal terminal = bbsfix::Terminal::Plain;
     int entries = 9;              // book entries; -1: the caller has no book
     std::string node_misc;        // drop-file value; "" = blank line
+    std::string root;             // where the tree goes ("" = a new folder in /tmp); removed after
 };
 
 class BenchTree {
 public:
     BenchTree(const std::string& bin_dir, const TreeKind& kind);
+    ~BenchTree();
     bbsfix::BbsTree& tree() { return *tree_; }
     // The door started for this caller: `door EMAIL` in its directory with
     // SBBSNODE set; `input` is what the caller has typed ahead.
@@ -28,6 +30,7 @@ public:
 private:
     std::unique_ptr<bbsfix::BbsTree> tree_;
     std::string book_;
+    std::string root_;
 };
 
 // From now on every tree is laid out as on a Windows BBS (upper-case

@@ -8,8 +8,10 @@
 // run.  Visits and the lone compiles are started through bench_run, which
 // times them and reads their peak memory from a process of its own size.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,15 @@ struct Sample {
 long inode_of(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_ino) : -1;
+}
+
+// The last line of the door's output that is not empty: what it said last.
+std::string last_line(const std::string& out) {
+    size_t end = out.find_last_not_of("\r\n");
+    if (end == std::string::npos) return "";
+    size_t from = out.find_last_of("\r\n", end);
+    from = from == std::string::npos ? 0 : from + 1;
+    return out.substr(from, end + 1 - from);
 }
 
 // Runs the program through bench_run and takes its figures from the report.
@@ -75,6 +86,8 @@ bool visit(const BenchOptions& o, BenchTree& t, Sample& s, std::string& why) {
     }
     if (ex.code != 0) {
         why = "the door ended with code " + std::to_string(ex.code) + " (signal " + std::to_string(ex.signal) + ")";
+        std::string said = last_line(out);
+        if (!said.empty()) why += ", its last line: " + said;
         return false;
     }
     if (menu_prompt_end(out) == std::string::npos) {
@@ -117,6 +130,7 @@ std::vector<double> field(const std::vector<Sample>& v, double Sample::*m) {
 
 const char kVisitName[] = "Whole visit (start, first page, Q, script, compiler, write-back), 9 entries";
 const char kAddedName[] = "Same visit, 10,000-entry book: time added";
+const char kSharedName[] = "Same 9-entry visit, tree in ";
 const char kRssName[] = "Same visit, 10,000-entry book: peak memory (max RSS, wait4)";
 
 }  // namespace
@@ -127,20 +141,32 @@ void visit_figures(const BenchOptions& o, Table& table) {
     small_kind.entries = kSmallBook;
     big_kind.entries = kBigBook;
     BenchTree small(o.bin_dir, small_kind), big(o.bin_dir, big_kind);
+    std::unique_ptr<BenchTree> shared;
+    if (!o.shared_dir.empty()) {
+        TreeKind shared_kind = small_kind;
+        // Short: the drop file's directory fields have fixed sizes.
+        shared_kind.root = o.shared_dir + "/pb" + std::to_string(getpid());
+        shared = std::make_unique<BenchTree>(o.bin_dir, shared_kind);
+    }
 
-    std::vector<Sample> alone, visits, big_visits;
+    std::vector<Sample> alone, visits, big_visits, shared_visits;
     std::string why;
     std::string script = small.tree().exec_dir() + "bench.src";
     for (int i = 0; i < kWarmUp + o.runs && why.empty(); i++) {
-        Sample a, v, b;
-        // Interleaved, so a change in the machine's load meets all three.
+        Sample a, v, b, sv;
+        // Interleaved, so a change in the machine's load meets all of them.
         if (!visit(o, small, v, why) || !visit(o, big, b, why)) break;
+        if (shared && !visit(o, *shared, sv, why)) {
+            why = "in " + o.shared_dir + ": " + why;
+            break;
+        }
         if (i == 0) bbsfix::BbsTree::write_file(script, bbsfix::BbsTree::read_file(small.tree().exec_dir() + "pelv1.src"));
         if (!compile_alone(o, small, script, a, why)) break;
         if (i < kWarmUp) continue;
         alone.push_back(a);
         visits.push_back(v);
         big_visits.push_back(b);
+        shared_visits.push_back(sv);
     }
     if (!why.empty()) {
         table.failed("1", kVisitName, why, "ratio <= 3");
@@ -160,6 +186,11 @@ void visit_figures(const BenchOptions& o, Table& table) {
     table.add({"2a", kAddedName + n, fmt("%+.2f ms", big_ms - visit_ms) + " (" + fmt("%.2f ms", big_ms) + ")",
                "9-entry visit: " + fmt("%.2f ms", visit_ms), ratio_text(big_ms, visit_ms), "<= +20 ms",
                big_ms - visit_ms <= kMaxAddedMs ? "yes" : "NO"});
+    if (shared) {
+        double shared_ms = median(field(shared_visits, &Sample::ms));
+        table.add({"1s", std::string(kSharedName) + o.shared_dir + n, fmt("%.2f ms", shared_ms),
+                   "on /tmp: " + fmt("%.2f ms", visit_ms), ratio_text(shared_ms, visit_ms), "none", "-"});
+    }
     table.add({"2b", kRssName, fmt("%.2f MB", big_rss), "9-entry visit: " + fmt("%.2f MB", rss),
                ratio_text(big_rss, rss), "< 8 MB", big_rss < kMaxRssMb ? "yes" : "NO"});
 }

@@ -60,8 +60,8 @@ enum class Want { Regular, Directory, Any };
 bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std::string& real,
                       struct stat* st = nullptr);
 // First regular, non-hidden file matching path, whose last component may
-// hold * and ? (matched without regard to case).
-bool find_file(const std::string& path, std::string& real);
+// hold * and ? (matched without regard to case); with st, its status.
+bool find_file(const std::string& path, std::string& real, struct stat* st = nullptr);
 // The path with its folder components resolved where they exist; folders
 // that do not exist are lower-cased when lower, the last component too.
 std::string resolve_folders(const std::string& path, bool lower);

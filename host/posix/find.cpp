@@ -21,9 +21,8 @@ int host_find(const char* path, char* out, size_t outsz) {
 long host_file_size(const char* path) {
     if (!path || !*path) return -1;
     std::string real;
-    if (!hostio::find_file(path, real)) return -1;
     struct stat st;
-    if (host_sys.stat(real.c_str(), &st) != 0) return -1;
+    if (!hostio::find_file(path, real, &st)) return -1;
     return static_cast<long>(st.st_size);
 }
 

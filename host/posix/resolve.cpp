@@ -197,17 +197,17 @@ bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std
     return !st || is_kind(real, want, st);
 }
 
-bool find_file(const std::string& path, std::string& real) {
+bool find_file(const std::string& path, std::string& real, struct stat* st) {
     Split s = split(path);
     if (s.parts.empty()) return false;
     const std::string& last = s.parts.back();
-    if (!host_has_wildcard(last.c_str())) return resolve_existing(path, Want::Regular, false, real);
+    if (!host_has_wildcard(last.c_str())) return resolve_existing(path, Want::Regular, false, real, st);
     std::string dir, name;
     if (!resolve_dir(s, s.parts.size() - 1, false, dir)) return false;
     auto match = [&](const char* n) { return n[0] != '.' && host_wild_match(last.c_str(), n); };
     if (scan(dir, Want::Regular, match, name) != Look::Found) return false;
     real = join(dir, name);
-    return true;
+    return !st || is_kind(real, Want::Regular, st);
 }
 
 std::string resolve_folders(const std::string& path, bool lower) {

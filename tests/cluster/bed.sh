@@ -10,6 +10,9 @@
 #   bed.sh on M STATE CMD runs CMD on machine M (a, b, c or s, the server)
 #   bed.sh pid M STATE    prints the pid of machine M's file-system client
 #
+# PELV_BED_CACHING=1 leaves the volume's default client caching on (to see
+# the tests fail as a tree on such a volume would).
+#
 # Everything lives in one private network namespace where only the loopback
 # device exists (so glusterd and the brick listen on 127.0.0.1 and nothing
 # leaves this machine), and each machine has its own mount namespace.  Each
@@ -188,8 +191,10 @@ up() {
     install_gluster
     check_machine
     [ ! -e "$STATE" ] || (down) || true
-    BED=$(mktemp -d "${TMPDIR:-/tmp}/pelv-bed.XXXXXX")
-    MNT=$BED/mnt
+    # Short paths: the door keeps at most 40 characters of the BBS's data
+    # directory, so the tests' trees must sit close to the mount point.
+    BED=$(mktemp -d /tmp/pelv-bed.XXXXXX)
+    MNT=$BED/m
     mkdir -p "$BED/brick" "$BED/state" "$MNT"
     printf 'BED=%s\nMNT=%s\n' "$BED" "$MNT" >"$STATE"
     # Whatever fails from here on, nothing of the bed stays behind (every
@@ -217,14 +222,19 @@ up_steps() {
     echo "GLUSTERD_PID=$(cat "$BED/glusterd.pid")" >>"$STATE"
     wait_for glusterd on s gluster volume list
     on s gluster volume create "$VOLUME" "$SERVER_NAME:$BED/brick" force >/dev/null
-    local o
-    for o in "${VOLUME_OPTIONS[@]}"; do
-        on s gluster volume set "$VOLUME" "$o" off >/dev/null
-    done
+    local o mount_options=$MOUNT_OPTIONS,
+    if [ "${PELV_BED_CACHING:-}" = 1 ]; then
+        say "PELV_BED_CACHING=1: the volume's default caching, which the tests are expected to fail on"
+        mount_options=
+    else
+        for o in "${VOLUME_OPTIONS[@]}"; do
+            on s gluster volume set "$VOLUME" "$o" off >/dev/null
+        done
+    fi
     on s gluster volume start "$VOLUME" >/dev/null
     local m pid
     for m in a b c; do
-        on "$m" mount -t glusterfs -o "$MOUNT_OPTIONS,log-file=$BED/log-$m/client.log" \
+        on "$m" mount -t glusterfs -o "${mount_options}log-file=$BED/log-$m/client.log" \
             "$SERVER_NAME:/$VOLUME" "$MNT"
         pid=$(client_pid "$m") || die "machine $m: its file-system client is not found"
         echo "CLIENT_${m^^}_PID=$pid" >>"$STATE"

@@ -177,6 +177,11 @@ int host_runnable(const char* path);
 // the settings the guide gives for nodes on several machines.
 enum class HostFsKind { Local, Network, Unknown };
 HostFsKind host_fs_kind(const char* path, char* name, size_t size);
+// For a folder on a network file system whose settings this system shows
+// (Linux: NFS, SMB/CIFS, GlusterFS): its mount type and the settings a tree
+// shared by several machines needs that the mount lacks, comma-separated
+// ("" when it has them all).  1 when checked, 0 when they cannot be read.
+int host_fs_settings(const char* path, char* type, size_t tsize, char* missing, size_t msize);
 
 // ---------------------------------------------------------------- text files
 

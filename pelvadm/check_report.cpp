@@ -45,12 +45,21 @@ int check_problems() { return problems; }
 void check_folder(const char* what, const char* dir, const char* shown) {
     char name[64];
     HostFsKind kind = host_fs_kind(dir, name, sizeof name);
-    if (kind == HostFsKind::Network)
+    if (kind != HostFsKind::Network) {
+        check_ok(what, "%s (%s)", shown, name);
+        return;
+    }
+    char type[64], missing[512];
+    if (!host_fs_settings(dir, type, sizeof type, missing, sizeof missing))
         check_warn(what,
                    "%s is on a network file system (%s): check its settings in the guide's section 13, \"Nodes "
-                   "on several machines\"", shown, name);
+                   "on several machines\"", shown, type[0] ? type : name);
+    else if (missing[0])
+        check_warn(what,
+                   "%s is on a network file system (%s) mounted without %s: nodes on other machines may miss "
+                   "messages and see old books; set them as the guide's section 13 shows", shown, type, missing);
     else
-        check_ok(what, "%s (%s)", shown, name);
+        check_ok(what, "%s (%s, with the settings for nodes on several machines)", shown, type);
 }
 
 bool check_can_create(const char* dir) {

@@ -80,3 +80,11 @@ HostFsKind host_fs_kind(const char* path, char* name, size_t size) {
     if (type == DRIVE_REMOTE || (root[0] == '\\' && root[1] == '\\')) return HostFsKind::Network;
     return type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR ? HostFsKind::Unknown : HostFsKind::Local;
 }
+
+// An SMB client's caching and lock settings are not shown to programs on
+// Windows: the sysop checks them by the guide.
+int host_fs_settings(const char*, char* type, size_t tsize, char* missing, size_t msize) {
+    copy_bounded(type, tsize, "");
+    copy_bounded(missing, msize, "");
+    return 0;
+}

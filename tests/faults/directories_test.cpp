@@ -151,6 +151,24 @@ TEST(Folders, BookNameTakenByALinkOrAFifo) {
     EXPECT_EQ(fs::symlink_status(t.door_dir() + "PV12.ADD").type(), fs::file_type::fifo);
 }
 
+// The hand-off's script linked to a file outside the tree: the link is
+// replaced by the script, the file it pointed to keeps its bytes.
+TEST(Folders, ScriptNameTakenByALink) {
+    std::string outside;
+    Visit v = visit(nullptr,
+                    [&](BbsTree& t) {
+                        outside = t.root() + "outside.txt";
+                        BbsTree::write_file(outside, "keep");
+                        fs::create_symlink(outside, t.exec_dir() + "pelv1.src");
+                    },
+                    "1\r");
+    EXPECT_EQ(v.r.exit_code, 0) << v.r.caller;
+    EXPECT_EQ(BbsTree::read_file(outside), "keep");
+    const std::string script = v.tree->exec_dir() + "pelv1.src";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(script)));
+    EXPECT_NE(BbsTree::read_file(script).find("friend@node.example"), std::string::npos) << BbsTree::read_file(script);
+}
+
 TEST(Folders, MessageFolderThatIsAFile) {
     Visit v = visit(nullptr,
                     [](BbsTree& t) {

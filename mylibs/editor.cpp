@@ -170,9 +170,7 @@ void LineEditor::key(unsigned char k) {
             l_ = i_;
         }
         break;
-    case 27:
-        if (ansi()) escape();
-        break;
+    case 27: escape(); break;
     case 28:
         if (ansi()) word_left();
         break;
@@ -465,11 +463,13 @@ void LineEditor::centre() {
 }
 
 // Cursor keys of a remote terminal arrive as ESC [ C and ESC [ D (ESC O C
-// and ESC O D in application mode); every other sequence is read whole
-// and dropped, and a byte that follows the Escape without starting one is
-// typed.
+// and ESC O D in application mode) and move the cursor for ANSI callers;
+// every other sequence, and every sequence of a caller without ANSI (whose
+// terminal may send them all the same), is read whole and dropped.  A byte
+// that follows the Escape without starting one is typed.
 void LineEditor::escape() {
     CtlSeq s = key_sequence();
+    if (!ansi()) return;
     if (s.cursor('C'))
         right();
     else if (s.cursor('D'))

@@ -203,6 +203,15 @@ TEST_F(NodeMsgTest, NumbersOutsideTheNodesAreNotTaken) {
     EXPECT_NE(shown.find("]: 1\r\n\r\nNode 1 is not in use.\r\n"), std::string::npos) << shown;
 }
 
+// A terminal's answer and the keys of a VT-style terminal at the node
+// prompt and in the message line pick no node and type nothing.
+TEST_F(NodeMsgTest, TerminalSequencesPickNoNodeAndTypeNothing) {
+    std::string shown = dialog("\033[?62;1;2;6;7;8;9;15;22c\033[6~3" "hi\033[?25h\033OP\033[24;80R!\r");
+    EXPECT_NE(shown.find("]: 3\r\nMessage: "), std::string::npos) << shown;
+    EXPECT_EQ(node_msgs(3), one_node_text("Bob Baker", "hi!"));
+    EXPECT_FALSE(exists(tree->node_msg_path(6)));
+}
+
 TEST_F(NodeMsgTest, EmptyNodeFile) {
     bbsfix::BbsTree::write_file(tree->node_dab_path(), "");
     std::string shown = dialog("3hello\r", 7);

@@ -121,7 +121,9 @@ TEST(Leftovers, TheNextVisitRestoresABookWhoseRenameWasCutInTwo) {
         RunResult r = run_door(tree, s);
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.caller.find("Creating new Address Book") == std::string::npos, c.restored) << r.caller;
-        if (c.restored) EXPECT_EQ(tree.door_file("PV12.ADD"), c.left);
+        if (c.restored) {
+            EXPECT_EQ(tree.door_file("PV12.ADD"), c.left);
+        }
         EXPECT_EQ(hidden(tree.door_dir()), Names{});
     }
 }

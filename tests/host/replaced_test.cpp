@@ -136,7 +136,9 @@ TEST(Replaced, AMissedOpenIsTriedAgainBriefly) {
         host_sys = host_sys_real;
         EXPECT_EQ(opened, c.opened);
         EXPECT_EQ(missed::attempts, c.error == EACCES ? 1 : c.opened ? c.misses + 1 : 4);
-        if (opened) EXPECT_EQ(read_all(in), "BBSName Test\r\n");
+        if (opened) {
+            EXPECT_EQ(read_all(in), "BBSName Test\r\n");
+        }
     }
     // A plain open (a file that is not replaced whole) reports at once.
     missed::left = 1;

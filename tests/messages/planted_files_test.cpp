@@ -68,8 +68,12 @@ TEST_F(PlantedFiles, NeverReadNorCut) {
             // A link to a file is reported as a file that cannot be opened;
             // what is no file at all (a FIFO, a folder, nothing) is no message.
             bool found = std::string(kind).find("link") != std::string::npos && std::string(kind) != "dangling link";
-            if (found && user) EXPECT_NE(shown.find("Error opening "), std::string::npos) << shown;
-            if (found && !user) EXPECT_NE(reported.find("Couldn't open "), std::string::npos) << reported;
+            if (found && user) {
+                EXPECT_NE(shown.find("Error opening "), std::string::npos) << shown;
+            }
+            if (found && !user) {
+                EXPECT_NE(reported.find("Couldn't open "), std::string::npos) << reported;
+            }
             std::filesystem::remove_all(path);
         }
     }
@@ -118,7 +122,9 @@ TEST_F(PlantedFiles, SizesAroundTheLargestFileTaken) {
         } else {
             EXPECT_EQ(left, c.size) << "left whole";
         }
-        if (c.size > kMsgFileMax) EXPECT_NE(shown.find("Error opening "), std::string::npos) << shown.substr(0, 200);
+        if (c.size > kMsgFileMax) {
+            EXPECT_NE(shown.find("Error opening "), std::string::npos) << shown.substr(0, 200);
+        }
         EXPECT_EQ(flags_of(2) & NF_USER_MSG, c.size == 0 || c.size > kMsgShowMax ? NF_USER_MSG : 0);
     }
 }

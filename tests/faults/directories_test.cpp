@@ -7,6 +7,8 @@
 // say.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -101,6 +103,70 @@ TEST(Folders, BookNameTakenByAFolder) {
         << v.r.caller;
     EXPECT_NE(v.r.caller.find("Failed to create PV12.ADD file.\r\n"), std::string::npos) << v.r.caller;
     EXPECT_EQ(v.r.exit_code, 1);
+}
+
+// A link or a FIFO where the book should be: the visit never hangs on a
+// FIFO, and a write-back replaces a link itself, never the file it points
+// to (another caller's book, a file outside the tree).
+TEST(Folders, BookNameTakenByALinkOrAFifo) {
+    const std::string own_elsewhere = book_file({{"mine@node.example", "mine"}});
+    const std::string others = book_file({{"theirs@node.example", "theirs"}}, "Someone Else");
+    const struct {
+        const char* what;
+        const char* target;   // of the link
+        std::string target_bytes;
+        int exit_code;
+    } cases[] = {
+        {"link to the caller's book outside the tree", "outside.add", own_elsewhere, 0},
+        {"link to another caller's book", "PV13.ADD", others, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string target;
+        Visit v = visit(nullptr,
+                        [&](BbsTree& t) {
+                            const std::string book = t.door_dir() + "PV12.ADD";
+                            target = std::string(c.target) == "PV13.ADD" ? t.door_dir() + c.target : t.root() + c.target;
+                            BbsTree::write_file(target, c.target_bytes);
+                            fs::create_symlink(target, book);
+                        },
+                        "\rAadded@node.example\r\r\rQ", false);
+        EXPECT_EQ(v.r.exit_code, c.exit_code) << v.r.caller;
+        const std::string book = v.tree->door_dir() + "PV12.ADD";
+        EXPECT_EQ(BbsTree::read_file(target), c.target_bytes) << "written through the link";
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(book))) << "the link itself is replaced";
+        EXPECT_NE(BbsTree::read_file(book).find("added@node.example"), std::string::npos);
+    }
+
+    // A FIFO is no book: nothing waits on it, and it stays.
+    BbsTree t(fault_tree_options());
+    t.write_config(fault_config);
+    ASSERT_EQ(mkfifo((t.door_dir() + "PV12.ADD").c_str(), 0600), 0);
+    RunSpec s;
+    s.keys = "\r\r";
+    s.timeout_ms = 10000;
+    RunResult r = run_door(t, s);
+    EXPECT_NE(r.caller.find("Failed to create PV12.ADD file.\r\n"), std::string::npos) << r.caller;
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(fs::symlink_status(t.door_dir() + "PV12.ADD").type(), fs::file_type::fifo);
+}
+
+// The hand-off's script linked to a file outside the tree: the link is
+// replaced by the script, the file it pointed to keeps its bytes.
+TEST(Folders, ScriptNameTakenByALink) {
+    std::string outside;
+    Visit v = visit(nullptr,
+                    [&](BbsTree& t) {
+                        outside = t.root() + "outside.txt";
+                        BbsTree::write_file(outside, "keep");
+                        fs::create_symlink(outside, t.exec_dir() + "pelv1.src");
+                    },
+                    "1\r");
+    EXPECT_EQ(v.r.exit_code, 0) << v.r.caller;
+    EXPECT_EQ(BbsTree::read_file(outside), "keep");
+    const std::string script = v.tree->exec_dir() + "pelv1.src";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(script)));
+    EXPECT_NE(BbsTree::read_file(script).find("friend@node.example"), std::string::npos) << BbsTree::read_file(script);
 }
 
 TEST(Folders, MessageFolderThatIsAFile) {

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <sstream>
 #include <string>
 
@@ -65,6 +67,9 @@ TEST(SharingLocks, NeverOnTheNodeFileNorTheBookLockFile) {
         s.keys = r.keys;
         s.cwd = tree.door_dir();
         s.env["SBBSNODE"] = tree.node_dir();
+        // The leak checker of a sanitizer build cannot run under a tracer.
+        const char* asan = getenv("ASAN_OPTIONS");
+        s.env["ASAN_OPTIONS"] = std::string(asan && *asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
         RunResult result = run_program(kStrace, s);
         EXPECT_EQ(result.exit_code, 0) << result.caller << result.out;
         const std::vector<std::string> files = flocked_files(bbsfix::BbsTree::read_file(trace));

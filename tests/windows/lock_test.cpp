@@ -90,6 +90,34 @@ TEST_F(RecordLocks, BookLockIsPerCallerAndSeesAHolder) {
     host_close(other_caller);
 }
 
+// A lock file held open without sharing, or a file system whose locks
+// fail, is no holder: the lock is unusable and the visit goes on.
+namespace refused {
+int lock(void*, unsigned long, long long, long long) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+}
+}  // namespace refused
+
+TEST_F(RecordLocks, AnUnusableBookLockIsNoHolder) {
+    InDir in(scratch.path());
+    int h = -1;
+    {
+        HANDLE held = CreateFileA(at("PELVANE.LCK").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(book_lock_take(12, h), BookLock::Unusable) << "held open without sharing";
+        EXPECT_EQ(h, -1);
+        CloseHandle(held);
+    }
+    host_sys.LockFileEx = refused::lock;
+    EXPECT_EQ(book_lock_take(12, h), BookLock::Unusable) << "locks refused by the file system";
+    host_sys = host_sys_real;
+    EXPECT_EQ(h, -1);
+    ASSERT_EQ(book_lock_take(12, h), BookLock::Taken);
+    host_close(h);
+}
+
 // The door's reader: a record held through another handle is a failed
 // attempt every time, and after the last one the read is reported failed.
 class DoorRecordRead : public DoorTerminalTest {

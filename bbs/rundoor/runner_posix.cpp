@@ -1,9 +1,7 @@
 // rundoor on a POSIX host: the door's keys straight from this terminal
 // (put into raw mode here for the whole run and restored at exit); its
 // caller output, descriptor 2, through a pipe, translated from code page
-// 437 to UTF-8 onto standard output (and each clear-screen sequence also
-// moves the cursor home, as on a BBS caller's terminal).  The result is
-// the door's exit code (128 + signal number when it was killed).
+// 437 to UTF-8 onto standard output.  The result is the door's exit code (128 + signal number when it was killed).
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -67,29 +65,6 @@ bool write_all(int fd, const char* data, size_t n) {
     return true;
 }
 
-// A BBS caller's terminal moves the cursor home when it clears the screen;
-// a VT-style terminal only clears.  The runner adds the move after every
-// clear-screen sequence (which may be split over two reads).
-class ClearScreenHome {
-public:
-    // Called after each byte; true when it completed "ESC [ 2 J".
-    bool after(unsigned char byte) {
-        static const char seq[] = "\033[2J";
-        if (byte == static_cast<unsigned char>(seq[matched_])) {
-            if (++matched_ == 4) {
-                matched_ = 0;
-                return true;
-            }
-        } else {
-            matched_ = byte == 033 ? 1 : 0;
-        }
-        return false;
-    }
-
-private:
-    int matched_ = 0;
-};
-
 // A caller's terminal takes the control bytes as controls (line ends,
 // bells, backspaces, escape sequences); every other byte is its glyph.
 size_t shown_as_utf8(unsigned char byte, char* out) {
@@ -104,9 +79,8 @@ size_t shown_as_utf8(unsigned char byte, char* out) {
 // everything it started have closed the pipe.
 void translate(int from) {
     unsigned char in[4096];
-    char out[sizeof in * 3 + sizeof in / 4 * 3 + 3];
+    char out[sizeof in * kCp437Utf8Max];
     bool writing = true;
-    ClearScreenHome home;
     for (;;) {
         ssize_t n = read(from, in, sizeof in);
         if (n < 0 && errno == EINTR) continue;
@@ -114,10 +88,6 @@ void translate(int from) {
         size_t used = 0;
         for (ssize_t i = 0; i < n; i++) {
             used += shown_as_utf8(in[i], out + used);
-            if (home.after(in[i])) {
-                memcpy(out + used, "\033[H", 3);
-                used += 3;
-            }
         }
         // Once the terminal is gone the door is still drained, so that it
         // never blocks on a full pipe.

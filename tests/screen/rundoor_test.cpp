@@ -61,9 +61,11 @@ TEST(Rundoor, EveryByteOfCodePage437BecomesOneCharacter) {
     for (const auto& k : known) EXPECT_EQ(shown[k.byte], k.shown) << std::hex << k.byte;
 }
 
-TEST(Rundoor, ClearScreenAlsoMovesTheCursorHome) {
-    RunResult r = run_shell("printf 'a\\033[2Jb\\033\\033[2J\\033[2K' >&2");
-    EXPECT_EQ(r.out, "a\033[2J\033[Hb\033\033[2J\033[H\033[2K");
+// The door homes the cursor after clearing the screen itself; the runner
+// passes its escape sequences on as they are.
+TEST(Rundoor, EscapeSequencesPassUnchanged) {
+    RunResult r = run_shell("printf 'a\\033[2J\\033[Hb\\033\\033[2J\\033[2K' >&2");
+    EXPECT_EQ(r.out, "a\033[2J\033[Hb\033\033[2J\033[2K");
 }
 
 TEST(Rundoor, DoorRunsInItsDirectoryWithTheNodeAndGetsTheKeys) {

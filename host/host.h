@@ -196,7 +196,10 @@ int host_fs_settings(const char* path, char* type, size_t tsize, char* missing, 
 //
 // The temporary ".<target name>.<pid>.<k>.tmp" is held exclusively (POSIX:
 // flock; Windows: no sharing) from its creation until it is renamed or
-// removed.  open() first removes the temporaries of the same target that
+// removed.  A synced one is renamed ".<target name>.<pid>.<k>.new" before
+// it goes over the target: a reader that finds the target missing puts
+// only such a one in its place, never a ".tmp" that a killed writer left
+// (it may end at a line and look whole).  open() first removes the temporaries of the same target that
 // no one holds (left by a killed writer; any pid and k, letter case
 // ignored), never a live writer's.  Every writer still open when the
 // program ends through exit or host_exit is discarded by an exit handler,

@@ -38,7 +38,8 @@ bool has_control(const char* s) {
 
 void note_field(AdmBook& b, long entry, const char* what, const char* value, size_t len, size_t size, Damage long_kind) {
     if (len >= size)
-        b.damage.push_back({long_kind, entry, text("%s of %zu characters; the door keeps the first %zu", what, len, size - 1)});
+        b.damage.push_back({long_kind, entry, text("%s of %lu characters; the door keeps the first %lu", what, static_cast<unsigned long>(len),
+                                                 static_cast<unsigned long>(size - 1))});
     if (has_control(value)) b.damage.push_back({Damage::ControlBytes, entry, text("%s holds control bytes", what)});
 }
 
@@ -67,8 +68,9 @@ std::string upper(const char* s) {
 void each_temp(const char* name, void* ctx) {
     auto* t = static_cast<TempSearch*>(ctx);
     std::string u = upper(name);
-    if (u.compare(0, t->prefix.size(), t->prefix) == 0 && u.size() > 4 && u.compare(u.size() - 4, 4, ".TMP") == 0)
-        t->found.push_back(name);
+    // ".tmp" while written, ".new" once synced (see host/host.h).
+    bool suffix = u.size() > 4 && (u.compare(u.size() - 4, 4, ".TMP") == 0 || u.compare(u.size() - 4, 4, ".NEW") == 0);
+    if (u.compare(0, t->prefix.size(), t->prefix) == 0 && suffix) t->found.push_back(name);
 }
 
 void note_temporaries(AdmBook& b, const char* name) {
@@ -121,8 +123,8 @@ BookRead adm_load_book(long user, AdmBook& b, bool lock_held) {
     if (book_is_blank(b.owner)) b.damage.push_back({Damage::OwnerEmpty, 0, "the owner's name line is empty"});
     else if (len > OWNER_MAX)
         b.damage.push_back({Damage::OwnerLong, 0,
-                            text("the owner's name has %zu characters, more than any user name (%zu): the door "
-                                 "will replace the book", len, OWNER_MAX)});
+                            text("the owner's name has %lu characters, more than any user name (%lu): the door "
+                                 "will replace the book", static_cast<unsigned long>(len), static_cast<unsigned long>(OWNER_MAX))});
     for (long n = 1;; n++) {
         AdmEntry e{};
         size_t alen = 0, nlen = 0;

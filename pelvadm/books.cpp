@@ -36,7 +36,8 @@ int adm_books(const AdmArgs& args) {
             code = ADM_FILE;
             continue;
         }
-        adm_say("%-6ld %-25s %7zu %9lld %-16s %s", u, b.owner, b.entries.size(), b.bytes, when(b.mtime).c_str(), held);
+        adm_say("%-6ld %-25s %7lu %9lld %-16s %s", u, b.owner, static_cast<unsigned long>(b.entries.size()), b.bytes,
+                when(b.mtime).c_str(), held);
     }
     if (users.empty()) adm_say("no books here");
     return code;

@@ -41,6 +41,6 @@ int adm_export(const AdmArgs& args) {
         adm_error("%s: cannot be written", args.output);
         return ADM_FILE;
     }
-    adm_say("%s: %zu entries written to %s (%s)", b.file.c_str(), cards.size(), args.output, f->what);
+    adm_say("%s: %lu entries written to %s (%s)", b.file.c_str(), static_cast<unsigned long>(cards.size()), args.output, f->what);
     return ADM_OK;
 }

@@ -32,8 +32,8 @@ std::vector<AdmImported> entries_of(const std::vector<AdmCard>& cards, const cha
             continue;
         }
         if (strlen(i.entry.address) > BOOK_ADDRESS_TYPED)
-            adm_say("%s: line %ld: %s is longer than a caller can type (%zu); kept whole", file, c.where,
-                    c.address.c_str(), static_cast<size_t>(BOOK_ADDRESS_TYPED));
+            adm_say("%s: line %ld: %s is longer than a caller can type (%lu); kept whole", file, c.where,
+                    c.address.c_str(), static_cast<unsigned long>(BOOK_ADDRESS_TYPED));
         out.push_back(i);
     }
     return out;
@@ -114,7 +114,8 @@ int adm_import(const AdmArgs& args) {
         adm_error("%s: cannot be written; the book is as it was", b.file.c_str());
         return ADM_FILE;
     }
-    adm_say("%s: %zu added, %zu already there, %zu left out; %zu entries (were %zu)", b.file.c_str(), m.added,
-            m.duplicates.size(), left_out, b.entries.size(), before);
+    adm_say("%s: %lu added, %lu already there, %lu left out; %lu entries (were %lu)", b.file.c_str(),
+            static_cast<unsigned long>(m.added), static_cast<unsigned long>(m.duplicates.size()), static_cast<unsigned long>(left_out),
+            static_cast<unsigned long>(b.entries.size()), static_cast<unsigned long>(before));
     return left_out ? ADM_PROBLEM : ADM_OK;
 }

@@ -91,7 +91,7 @@ int adm_repair(const AdmArgs& args) {
         adm_error("%s: cannot be written; the book is as it was", b.file.c_str());
         return ADM_FILE;
     }
-    adm_say("%s: rewritten with %zu entries (%zu duplicates dropped); the old file is %s", b.file.c_str(), kept.size(),
-            twice, bak);
+    adm_say("%s: rewritten with %lu entries (%lu duplicates dropped); the old file is %s", b.file.c_str(),
+            static_cast<unsigned long>(kept.size()), static_cast<unsigned long>(twice), bak);
     return ADM_OK;
 }

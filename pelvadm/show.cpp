@@ -16,7 +16,8 @@ int adm_user_book(const AdmArgs& args, AdmBook& book) {
 int adm_show(const AdmArgs& args) {
     AdmBook b;
     if (int code = adm_user_book(args, b)) return code;
-    adm_say("%s: owner %s, %zu entries%s", b.file.c_str(), cp437_to_utf8(b.owner).c_str(), b.entries.size(),
+    adm_say("%s: owner %s, %lu entries%s", b.file.c_str(), cp437_to_utf8(b.owner).c_str(),
+            static_cast<unsigned long>(b.entries.size()),
             adm_book_held(b.user) ? " (a door has it open now)" : "");
     int n = 0;
     for (const AdmEntry& e : b.entries)

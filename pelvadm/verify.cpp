@@ -14,7 +14,7 @@ int verify_one(long user) {
     BookRead r = adm_load_book(user, b);
     if (r != BookRead::Ok) return adm_book_failure(b, r);
     if (b.damage.empty()) {
-        adm_say("%s: ok (%zu entries)", b.file.c_str(), b.entries.size());
+        adm_say("%s: ok (%lu entries)", b.file.c_str(), static_cast<unsigned long>(b.entries.size()));
         return ADM_OK;
     }
     for (const AdmFinding& d : b.damage) {

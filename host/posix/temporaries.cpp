@@ -46,12 +46,22 @@ const char* digits(const char* p) {
     return p == start ? nullptr : p;
 }
 
-// ".<base>.<pid>.<k>.tmp", letter case ignored.
-bool is_temporary_name(const char* name, const std::string& base) {
+// While written a temporary ends in ".tmp"; once its bytes are synced its
+// writer renames it to end in ".new": only such a one can be the whole
+// file of a rename cut in two.  (A killed writer's ".tmp" may end exactly
+// at a line of its kind and look whole without being so.)
+const char kWriting[] = ".tmp";
+const char kSynced[] = ".new";
+
+// ".<base>.<pid>.<k>" followed by `suffix` (either, when null), letter
+// case ignored.
+bool is_temporary_name(const char* name, const std::string& base, const char* suffix = nullptr) {
     if (name[0] != '.' || !same_prefix(name + 1, base.c_str(), base.size())) return false;
     const char* p = name + 1 + base.size();
     if (*p++ != '.' || !(p = digits(p)) || *p++ != '.' || !(p = digits(p))) return false;
-    return strlen(p) == 4 && same_prefix(p, ".tmp", 4);
+    if (strlen(p) != 4) return false;
+    if (suffix) return same_prefix(p, suffix, 4);
+    return same_prefix(p, kWriting, 4) || same_prefix(p, kSynced, 4);
 }
 
 std::string join(const std::string& dir, const std::string& name) {
@@ -139,7 +149,8 @@ bool restore_temporary(const std::string& target, bool (*whole)(const char*)) {
     std::vector<Candidate> found;
     if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
         while (struct dirent* e = readdir(d))
-            if (is_temporary_name(e->d_name, base)) found.push_back(Candidate{join(dir, e->d_name), Fd(), {}});
+            if (is_temporary_name(e->d_name, base, kSynced))
+                found.push_back(Candidate{join(dir, e->d_name), Fd(), {}});
         closedir(d);
     }
     Candidate* best = nullptr;
@@ -167,7 +178,7 @@ int create_temporary(const std::string& target, char* tmp, size_t tmpsz) {
     const std::string dir = dir_of(target), base = temp_base(target);
     for (int attempt = 0; attempt < 100; attempt++) {
         char suffix[48];
-        format_bounded(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(getpid()), temp_counter++);
+        format_bounded(suffix, sizeof suffix, ".%ld.%u%s", static_cast<long>(getpid()), temp_counter++, kWriting);
         if (!host_copy_out(join(dir, "." + base + suffix), tmp, tmpsz)) {
             errno = ENAMETOOLONG;
             return -1;
@@ -189,6 +200,15 @@ int create_temporary(const std::string& target, char* tmp, size_t tmpsz) {
     tmp[0] = '\0';
     errno = EEXIST;
     return -1;
+}
+
+bool mark_synced(char* tmp, size_t tmpsz) {
+    std::string synced = tmp;
+    if (synced.size() < 4) return false;
+    synced.replace(synced.size() - 4, 4, kSynced);
+    if (synced.size() + 1 > tmpsz || host_sys.rename(tmp, synced.c_str()) != 0) return false;
+    copy_bounded(tmp, tmpsz, synced.c_str());
+    return true;
 }
 
 bool restore_replaced(const std::string& target, bool (*whole)(const char*)) {

@@ -2,6 +2,9 @@
 // writer.  A temporary ".<target>.<pid>.<k>.tmp" is created beside its
 // target and held under an exclusive flock for as long as its writer lives;
 // the lock tells a live writer's temporary from one a killed writer left.
+// Once its bytes are synced the writer renames it ".<target>.<pid>.<k>.new"
+// before it renames it over the target: only a ".new" one is ever put in
+// a missing target's place.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +23,11 @@ std::string temp_base(const std::string& target);
 // touched.
 void remove_stale_temporaries(const std::string& target);
 
-// Puts the newest temporary of `target` that no live writer holds and
+// Renames the synced temporary at tmp to its ".new" name (tmp receives
+// it); false when it could not be renamed.
+bool mark_synced(char* tmp, size_t tmpsz);
+
+// Puts the newest ".new" temporary of `target` that no live writer holds and
 // whole() accepts in the missing target's place (a rename cut in two),
 // and syncs the folder.  false when none qualifies or the target exists.
 bool restore_replaced(const std::string& target, bool (*whole)(const char*));

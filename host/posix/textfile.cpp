@@ -97,7 +97,7 @@ bool HostTextOut::commit(HostDurability durability) {
     int r = 0;
     while (synced && (r = host_sys.fsync(fd_)) < 0 && errno == EINTR) {
     }
-    if (r != 0) {
+    if (r != 0 || (synced && !hostio::mark_synced(tmp_, sizeof tmp_))) {
         discard();
         return false;
     }

@@ -48,13 +48,21 @@ bool all_digits(const char* p, size_t n) {
     return true;
 }
 
-// ".<base>.<pid>.<k>.tmp" in any letter case.
-bool is_temporary_of(const char* name, const std::string& base) {
+// While written a temporary ends in ".tmp"; once its bytes are on the
+// disk its writer renames it to end in ".new": only such a one can be the
+// whole file of a rename cut in two (a killed writer's ".tmp" may end
+// exactly at a line and look whole without being so).
+const char kWriting[] = ".tmp";
+const char kSynced[] = ".new";
+
+// ".<base>.<pid>.<k>" and `suffix` (either, when null) in any letter case.
+bool is_temporary_of(const char* name, const std::string& base, const char* suffix = nullptr) {
     std::string head = "." + base + ".";
     size_t len = strlen(name);
     if (len < head.size() + 4 || _strnicmp(name, head.c_str(), head.size()) != 0) return false;
     const char* end = name + len - 4;
-    if (_stricmp(end, ".tmp") != 0) return false;
+    if (suffix ? _stricmp(end, suffix) != 0 : (_stricmp(end, kWriting) != 0 && _stricmp(end, kSynced) != 0))
+        return false;
     const char* mid = name + head.size();
     const char* dot = static_cast<const char*>(memchr(mid, '.', static_cast<size_t>(end - mid)));
     return dot && all_digits(mid, static_cast<size_t>(dot - mid)) &&
@@ -82,12 +90,23 @@ bool move_into_place(const char* from, const char* to) {
     }
 }
 
+// Renames the flushed temporary at tmp to its ".new" name (tmp receives
+// it), written through.
+bool mark_synced(char* tmp, size_t tmpsz) {
+    std::string synced = tmp;
+    if (synced.size() < 4) return false;
+    synced.replace(synced.size() - 4, 4, kSynced);
+    if (synced.size() + 1 > tmpsz || !host_sys.MoveFileExA(tmp, synced.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
+    copy_bounded(tmp, tmpsz, synced.c_str());
+    return true;
+}
+
 // The newest whole temporary of a missing target that no live writer
 // holds (a live writer's shares nothing, so it cannot be opened here).
 std::string newest_whole_temporary(const std::string& dir, const std::string& base, bool (*whole)(const char*)) {
     std::vector<std::string> names;
     winio::each_entry(dir, [&](const char* n, DWORD a) {
-        if (winio::is_regular(a) && is_temporary_of(n, base)) names.push_back(n);
+        if (winio::is_regular(a) && is_temporary_of(n, base, kSynced)) names.push_back(n);
     });
     std::string best;
     long long best_written = 0;
@@ -144,8 +163,8 @@ bool HostTextOut::open(const char* path) {
     target_missing_ = !existed;
     for (int attempt = 0; attempt < 100; attempt++) {
         char suffix[48];
-        format_bounded(suffix, sizeof suffix, ".%lu.%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
-                       temp_counter++);
+        format_bounded(suffix, sizeof suffix, ".%lu.%u%s", static_cast<unsigned long>(GetCurrentProcessId()),
+                       temp_counter++, kWriting);
         if (!host_copy_out(winio::join(dir, "." + base + suffix), tmp_, sizeof tmp_)) break;
         winio::Handle h(host_sys.CreateFileA(tmp_, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
         if (!h.valid()) {
@@ -183,7 +202,8 @@ bool HostTextOut::commit(HostDurability durability) {
     }
     int h = fd_;
     fd_ = -1;
-    bool moved = host_close(h) == 0 && move_into_place(tmp_, path_);
+    bool moved = host_close(h) == 0 && (durability != HostDurability::Synced || mark_synced(tmp_, sizeof tmp_)) &&
+                 move_into_place(tmp_, path_);
     if (!moved) host_sys.DeleteFileA(tmp_);
     tmp_[0] = '\0';
     untrack(this);

@@ -99,23 +99,27 @@ TEST(Leftovers, TheNextVisitClearsWhatKilledWritersLeft) {
 }
 
 // A rename cut in two by a file system without a journal leaves the book
-// missing and the new one whole under its temporary name: the next visit
-// puts it in place instead of making a new book.  A temporary that is not
-// a whole book is no book: a new one is made and the leftover goes.
+// missing and the new one whole under its synced temporary's name: the
+// next visit puts it in place instead of making a new book.  A temporary
+// that is not a whole book, or was never synced (its writer was killed
+// while writing, maybe just after a whole entry), is no book: a new one is
+// made and the leftover goes.
 TEST(Leftovers, TheNextVisitRestoresABookWhoseRenameWasCutInTwo) {
     const struct {
         const char* what;
+        const char* name;
         std::string left;
         bool restored;
     } cases[] = {
-        {"whole", book_file({{"alice@example.org", "Alice"}}), true},
-        {"cut short", "Test Caller\r\nalice@example.org\r\n", false},
+        {"whole", ".PV12.ADD.31337.0.new", book_file({{"alice@example.org", "Alice"}}), true},
+        {"cut short", ".PV12.ADD.31337.0.new", "Test Caller\r\nalice@example.org\r\n", false},
+        {"never synced", ".PV12.ADD.31337.0.tmp", book_file({{"alice@example.org", "Alice"}}), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         BbsTree tree(fault_tree_options());
         tree.write_config(fault_config);
-        tree.write_door_file(".PV12.ADD.31337.0.tmp", c.left);
+        tree.write_door_file(c.name, c.left);
         RunSpec s;
         s.keys = "\rQ";
         RunResult r = run_door(tree, s);

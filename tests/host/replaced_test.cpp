@@ -42,15 +42,19 @@ void set_age(const ScratchDir& dir, const std::string& name, long seconds_ago) {
 
 TEST(Replaced, ACutRenameIsRestoredFromTheNewestWholeTemporary) {
     ScratchDir dir;
-    dir.write(".PV12.ADD.4242.0.tmp", "Old Caller\r\nold@example.org\r\nOld\r\n");
-    set_age(dir, ".PV12.ADD.4242.0.tmp", 100);
-    dir.write(".PV12.ADD.4243.0.tmp", "Test Caller\r\nnew@example.org\r\nNew\r\n");
-    set_age(dir, ".PV12.ADD.4243.0.tmp", 50);
-    dir.write(".PV12.ADD.4244.0.tmp", "Test Caller\r\nnew@example.org\r\nNe");   // cut short
-    set_age(dir, ".PV12.ADD.4244.0.tmp", 10);
-    dir.write(".PV12.ADD.4245.0.tmp", "Live Writer\r\n");                         // still being written
+    dir.write(".PV12.ADD.4242.0.new", "Old Caller\r\nold@example.org\r\nOld\r\n");
+    set_age(dir, ".PV12.ADD.4242.0.new", 100);
+    dir.write(".PV12.ADD.4243.0.new", "Test Caller\r\nnew@example.org\r\nNew\r\n");
+    set_age(dir, ".PV12.ADD.4243.0.new", 50);
+    dir.write(".PV12.ADD.4244.0.new", "Test Caller\r\nnew@example.org\r\nNe");   // cut short
+    set_age(dir, ".PV12.ADD.4244.0.new", 10);
+    // A killed writer's, never synced: it ends at an entry and looks whole,
+    // but more entries were still to come.
+    dir.write(".PV12.ADD.4246.0.tmp", "Test Caller\r\nnew@example.org\r\nNew\r\n");
+    set_age(dir, ".PV12.ADD.4246.0.tmp", 5);
+    dir.write(".PV12.ADD.4245.0.new", "Live Writer\r\n");                         // about to be renamed
     Holder live([&] {
-        int fd = open((dir / ".PV12.ADD.4245.0.tmp").c_str(), O_RDONLY);
+        int fd = open((dir / ".PV12.ADD.4245.0.new").c_str(), O_RDONLY);
         return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
     });
     ASSERT_TRUE(live.ok());
@@ -60,7 +64,7 @@ TEST(Replaced, ACutRenameIsRestoredFromTheNewestWholeTemporary) {
     EXPECT_EQ(read_all(in), "Test Caller\r\nnew@example.org\r\nNew\r\n");
     in.close();
     EXPECT_EQ(dir.read("PV12.ADD"), "Test Caller\r\nnew@example.org\r\nNew\r\n");
-    EXPECT_TRUE(dir.exists(".PV12.ADD.4245.0.tmp")) << "a live writer's temporary is never touched";
+    EXPECT_TRUE(dir.exists(".PV12.ADD.4245.0.new")) << "a live writer's temporary is never touched";
 
     // The next writer clears what is stale now that the target is there.
     live.release();
@@ -74,15 +78,19 @@ TEST(Replaced, ACutRenameIsRestoredFromTheNewestWholeTemporary) {
 TEST(Replaced, NothingIsRestoredBesideAnExistingTargetOrFromACutFile) {
     ScratchDir dir;
     dir.write("PV12.ADD", "Kept\r\n");
-    dir.write(".PV12.ADD.4243.0.tmp", "Test Caller\r\nnew@example.org\r\nNew\r\n");
+    dir.write(".PV12.ADD.4243.0.new", "Test Caller\r\nnew@example.org\r\nNew\r\n");
     EXPECT_EQ(host_restore_replaced((dir / "PV12.ADD").c_str(), odd_lines), 0);
     EXPECT_EQ(dir.read("PV12.ADD"), "Kept\r\n");
 
-    ScratchDir cut;
-    cut.write(".PV12.ADD.4244.0.tmp", "Test Caller\r\nnew@example.org\r\n");
-    HostTextIn in;
-    EXPECT_FALSE(in.open_replaced((cut / "PV12.ADD").c_str(), odd_lines));
-    EXPECT_EQ(cut.names(), (Names{".PV12.ADD.4244.0.tmp"}));
+    for (const char* name : {".PV12.ADD.4244.0.new", ".PV12.ADD.4244.0.tmp"}) {
+        ScratchDir cut;
+        // The .new one is cut short; the .tmp one looks whole but was never synced.
+        bool synced = std::string(name).find(".new") != std::string::npos;
+        cut.write(name, synced ? "Test Caller\r\nnew@example.org\r\n" : "Test Caller\r\nnew@example.org\r\nN\r\n");
+        HostTextIn in;
+        EXPECT_FALSE(in.open_replaced((cut / "PV12.ADD").c_str(), odd_lines)) << name;
+        EXPECT_EQ(cut.names(), (Names{name}));
+    }
 }
 
 // A writer that finds the target missing keeps the temporaries beside it

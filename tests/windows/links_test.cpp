@@ -31,8 +31,11 @@ bool odd_lines(const char* path) {
 }
 
 TEST_F(Links, ACutRenameIsRestoredFromTheWholeTemporary) {
-    put(".PV12.ADD.4243.0.tmp", "Test Caller\r\nnew@example.org\r\nNew\r\n");
-    put(".PV12.ADD.4244.0.tmp", "Test Caller\r\nnew@example.org\r\n");   // cut short
+    put(".PV12.ADD.4243.0.new", "Test Caller\r\nnew@example.org\r\nNew\r\n");
+    put(".PV12.ADD.4244.0.new", "Test Caller\r\nnew@example.org\r\n");   // cut short
+    // Never synced (its writer was killed): it looks whole, but is newer
+    // than the whole one and must not win.
+    put(".PV12.ADD.4245.0.tmp", "Test Caller\r\nhalf@example.org\r\nHalf\r\n");
     HostTextIn in;
     ASSERT_TRUE(in.open_replaced(at("PV12.ADD").c_str(), odd_lines));
     in.close();

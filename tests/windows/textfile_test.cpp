@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "tests/windows/win_kit.h"
@@ -57,7 +58,7 @@ TEST_F(Replace, LiveTemporariesGoAtTheProgramsEnd) {
 
 TEST_F(Replace, StaleTemporariesOfTheTargetAreRemovedOthersKept) {
     put("PV7.ADD", "old\r\n");
-    const char* stale[] = {".PV7.ADD.1234.0.tmp", ".pv7.add.99.17.TMP"};
+    const char* stale[] = {".PV7.ADD.1234.0.tmp", ".pv7.add.99.17.TMP", ".PV7.ADD.1234.1.new"};
     const char* kept[] = {".PV7.ADD.x.0.tmp", ".PV7.ADD.12.tmp", ".PV8.ADD.1234.0.tmp", "PV7.ADD.1.0.tmp",
                           ".PV7.ADD..0.tmp", ".PV7.ADD.7.0.tmpx"};
     for (const char* n : stale) put(n, "left by a killed writer");
@@ -141,9 +142,11 @@ TEST_F(Replace, FailedWriteFlushOrMoveKeepsTheOldFile) {
                  return 0;
              };
          }},
-        {"move fails for good",
+        {"move into place fails for good",
          [] {
-             host_sys.MoveFileExA = [](const char*, const char*, unsigned long) -> int {
+             host_sys.MoveFileExA = [](const char* from, const char* to, unsigned long flags) -> int {
+                 // The synced temporary's own rename goes through.
+                 if (strstr(to, ".new")) return host_sys_real.MoveFileExA(from, to, flags);
                  calls++;
                  SetLastError(ERROR_ACCESS_DENIED);
                  return 0;

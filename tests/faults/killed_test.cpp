@@ -23,11 +23,13 @@ namespace {
 using bbsfix::BbsTree;
 using Names = std::vector<std::string>;
 
-// A hidden temporary of the text writer for `target`: ".<target>.<pid>.<n>.tmp".
+// A hidden temporary of the text writer for `target`: ".<target>.<pid>.<n>.tmp"
+// while written, ".new" once synced.
 bool is_temporary_of(const std::string& name, const std::string& target) {
     const std::string head = "." + target + ".";
-    return name.compare(0, head.size(), head) == 0 && name.size() > head.size() + 4 &&
-           name.compare(name.size() - 4, 4, ".tmp") == 0;
+    if (name.compare(0, head.size(), head) != 0 || name.size() <= head.size() + 4) return false;
+    const std::string end = name.substr(name.size() - 4);
+    return end == ".tmp" || end == ".new";
 }
 
 // Every hidden name in `dir` is a temporary of one of `targets`.

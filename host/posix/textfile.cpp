@@ -46,10 +46,13 @@ bool HostTextOut::open(const char* path) {
     // A target that is a symbolic link is replaced as a link: the new file
     // takes the link's place and nothing is written where it pointed (it
     // may be another caller's book, or a file outside the tree).
-    if (host_sys.lstat(real.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // One status call serves both questions: not a link, then lstat's
+    // status is the file's own.
+    bool seen = host_sys.lstat(real.c_str(), &st) == 0;
+    if (seen && S_ISLNK(st.st_mode)) {
         existed = false;
-    } else if (existed && (host_sys.stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
-        return false;   // a directory or a device
+    } else if (existed && (!seen || !S_ISREG(st.st_mode))) {
+        return false;   // a directory or a device, or gone meanwhile
     }
     if (!host_copy_out(real, path_, sizeof path_)) return false;
 

@@ -12,29 +12,16 @@
 #include <unistd.h>
 
 #include "tests/confeditor/editor_kit.h"
+#include "tests/support/tmux_screen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string find_tmux() {
-    const char* path = getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t at = 0;
-    while (at <= dirs.size()) {
-        size_t end = dirs.find(':', at);
-        if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(at, end - at) + "/tmux";
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        at = end + 1;
-    }
-    return "";
-}
-
 class Tmux {
 public:
     Tmux(const std::string& tmux, const std::string& command)
-        : tmux_(tmux), socket_("pelv-cfg-" + std::to_string(getpid())) {
+        : tmux_(tmux), socket_("pelv-cfg-" + std::to_string(getpid()) + "-" + std::to_string(next_socket_++)) {
         run({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "cfg", command});
     }
     Tmux(const Tmux&) = delete;
@@ -84,6 +71,9 @@ public:
     }
 
 private:
+    // A server of its own per terminal: one just killed may still hold
+    // its socket while the next one starts.
+    static inline int next_socket_ = 0;
     std::string tmux_, socket_;
 };
 
@@ -102,7 +92,7 @@ void copy_program(const ScratchDir& dir) {
 }
 
 TEST(EditorInATerminal, SysopEditsAndSavesUnderTmux) {
-    std::string tmux = find_tmux();
+    std::string tmux = find_in_path("tmux");
     if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the terminal test cannot run here";
 
     ScratchDir dir;
@@ -185,7 +175,7 @@ std::string times(int n, const std::string& piece) {
 }
 
 TEST(EditorInATerminal, Utf8TerminalShowsTheFramesInTheirCells) {
-    std::string tmux = find_tmux();
+    std::string tmux = find_in_path("tmux");
     if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the terminal test cannot run here";
 
     ScratchDir dir;

@@ -17,17 +17,12 @@
 #include <vector>
 
 #include "tests/support/scratch_files.h"
+#include "tests/support/tmux_screen.h"
 #include "tests/wine/wine_kit.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string find_tmux() {
-    for (const char* p : {"/usr/bin/tmux", "/usr/local/bin/tmux", "/bin/tmux"})
-        if (access(p, X_OK) == 0) return p;
-    return "";
-}
 
 std::string repeat(const std::string& s, int n) {
     std::string out;
@@ -44,7 +39,7 @@ std::string quoted(const std::string& s) {
 class WineTmux {
 public:
     WineTmux(const std::string& tmux, const std::string& command)
-        : tmux_(tmux), socket_("pelv-wcfg-" + std::to_string(getpid())) {
+        : tmux_(tmux), socket_("pelv-wcfg-" + std::to_string(getpid()) + "-" + std::to_string(next_socket_++)) {
         run({"-f", "/dev/null", "new-session", "-d", "-x", "200", "-y", "25", "-s", "cfg", command});
     }
     ~WineTmux() { run({"kill-server"}); }
@@ -67,6 +62,9 @@ public:
     void type(const std::string& literal) { run({"send-keys", "-t", "cfg", "-l", literal}); }
 
 private:
+    // A server of its own per terminal: one just killed may still hold
+    // its socket while the next one starts.
+    static inline int next_socket_ = 0;
     std::string tmux_, socket_;
 };
 
@@ -96,10 +94,18 @@ std::string menu_line(const std::string& screen, const std::string& start) {
     return line;
 }
 
-TEST(WineConfigEditor, SysopEditsAndSavesInWinesConsole) {
-    NEED_WINE("pelvane.exe");
-    const std::string tmux = find_tmux();
-    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the console test cannot run here";
+// Every test starts the Windows editor in Wine's console inside tmux.
+class WineConfigEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NEED_WINE("pelvane.exe");
+        tmux = find_in_path("tmux");
+        if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the console test cannot run here";
+    }
+    std::string tmux;
+};
+
+TEST_F(WineConfigEditor, SysopEditsAndSavesInWinesConsole) {
     ScratchDir dir;
     WineTmux t(tmux, editor_command(dir));
 
@@ -151,10 +157,7 @@ TEST(WineConfigEditor, SysopEditsAndSavesInWinesConsole) {
 // them over as key events, the console reader makes them the sequences a
 // remote terminal sends, and the editor drops them whole.  Were the Escape
 // lost, Up (ESC [ A) would open item A with the rest typed into it.
-TEST(WineConfigEditor, CursorKeysAtTheMenuOpenNoItem) {
-    NEED_WINE("pelvane.exe");
-    const std::string tmux = find_tmux();
-    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the console test cannot run here";
+TEST_F(WineConfigEditor, CursorKeysAtTheMenuOpenNoItem) {
     ScratchDir dir;
     WineTmux t(tmux, editor_command(dir));
     ASSERT_TRUE(t.wait_for("Press the key corresponding")) << t.screen();
@@ -173,10 +176,7 @@ TEST(WineConfigEditor, CursorKeysAtTheMenuOpenNoItem) {
 // are other letters, or 65001, where they are no character at all), the
 // editor still shows the input box in code page 437: its corners \u2556
 // and \u2558 (0xB7, 0xD4) and its double bottom rule.
-TEST(WineConfigEditor, InputBoxInCodePage437WhateverTheConsoleHad) {
-    NEED_WINE("pelvane.exe");
-    const std::string tmux = find_tmux();
-    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the console test cannot run here";
+TEST_F(WineConfigEditor, InputBoxInCodePage437WhateverTheConsoleHad) {
     for (const char* cp : {"850", "65001"}) {
         SCOPED_TRACE(std::string("code page ") + cp);
         ScratchDir dir;

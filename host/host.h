@@ -205,6 +205,9 @@ int host_fs_settings(const char* path, char* type, size_t tsize, char* missing, 
 // program ends through exit or host_exit is discarded by an exit handler,
 // so no ordinary end leaves a temporary.
 enum class HostDurability { Synced, Unsynced };
+// True when `name` (a bare file name) is one of the whole-file writer's
+// temporaries of the target named `target`, written or synced.
+bool host_is_temporary_of(const char* name, const char* target);
 class HostTextOut {
 public:
     HostTextOut() = default;

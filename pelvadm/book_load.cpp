@@ -38,8 +38,9 @@ bool has_control(const char* s) {
 
 void note_field(AdmBook& b, long entry, const char* what, const char* value, size_t len, size_t size, Damage long_kind) {
     if (len >= size)
-        b.damage.push_back({long_kind, entry, text("%s of %lu characters; the door keeps the first %lu", what, static_cast<unsigned long>(len),
-                                                 static_cast<unsigned long>(size - 1))});
+        b.damage.push_back({long_kind, entry,
+                            text("%s of %lu characters; the door keeps the first %lu", what,
+                                 static_cast<unsigned long>(len), static_cast<unsigned long>(size - 1))});
     if (has_control(value)) b.damage.push_back({Damage::ControlBytes, entry, text("%s holds control bytes", what)});
 }
 
@@ -55,26 +56,17 @@ void note_order(AdmBook& b) {
 }
 
 struct TempSearch {
-    std::string prefix;   // ".PV12.ADD." upper case
+    const char* book;   // "PV12.ADD"
     std::vector<std::string> found;
 };
 
-std::string upper(const char* s) {
-    std::string u;
-    for (; *s; s++) u += (*s >= 'a' && *s <= 'z') ? static_cast<char>(*s - 32) : *s;
-    return u;
-}
-
 void each_temp(const char* name, void* ctx) {
     auto* t = static_cast<TempSearch*>(ctx);
-    std::string u = upper(name);
-    // ".tmp" while written, ".new" once synced (see host/host.h).
-    bool suffix = u.size() > 4 && (u.compare(u.size() - 4, 4, ".TMP") == 0 || u.compare(u.size() - 4, 4, ".NEW") == 0);
-    if (u.compare(0, t->prefix.size(), t->prefix) == 0 && suffix) t->found.push_back(name);
+    if (host_is_temporary_of(name, t->book)) t->found.push_back(name);
 }
 
 void note_temporaries(AdmBook& b, const char* name) {
-    TempSearch t{"." + upper(name) + ".", {}};
+    TempSearch t{name, {}};
     host_list_dir(".", each_temp, &t);
     for (const std::string& f : t.found)
         b.damage.push_back({Damage::Temporary, 0, text("a writer's temporary %s is left beside it", f.c_str())});

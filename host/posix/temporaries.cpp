@@ -232,3 +232,7 @@ void unregister_writer(HostTextOut* writer) {
 }
 
 }  // namespace hostio
+
+bool host_is_temporary_of(const char* name, const char* target) {
+    return name && target && hostio::is_temporary_name(name, hostio::temp_base(target));
+}

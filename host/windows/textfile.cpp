@@ -131,6 +131,10 @@ std::string newest_whole_temporary(const std::string& dir, const std::string& ba
 
 }  // namespace
 
+bool host_is_temporary_of(const char* name, const char* target) {
+    return name && target && is_temporary_of(name, winio::base_of(target).substr(0, 200));
+}
+
 int host_restore_replaced(const char* path, bool (*whole)(const char*)) {
     if (!path || !*path || !whole) return 0;
     std::string real;

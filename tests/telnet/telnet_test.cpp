@@ -217,6 +217,9 @@ TEST_F(TelnetCall, WholeVisitFromFirstPageToPick) {
     term->type("\033[?62;1;2;6;7;8;9;15;22c");
     term->type("M");
     ASSERT_TRUE(term->wait_for("x10@host.example")) << term->screen();
+    // The prompt is drawn after the whole page (the first page's is gone
+    // with the clear screen that came before x10).
+    ASSERT_TRUE(term->wait_for("Help or Quit")) << term->screen();
     l = lines();
     EXPECT_EQ(l.at(0).rfind(kTitle, 0), 0u) << term->screen();
     EXPECT_EQ(decode(l.at(3)).at(0), U'╔');
@@ -252,6 +255,7 @@ TEST_F(TelnetCall, WholeVisitFromFirstPageToPick) {
 
     // The first page again, the new entry first; its number hands it over.
     ASSERT_TRUE(term->wait_for("bravo@two.example         ║ Note: friend")) << term->screen();
+    ASSERT_TRUE(term->wait_for("Help or Quit")) << term->screen();
     l = lines();
     EXPECT_EQ(l.at(0).rfind(kTitle, 0), 0u) << term->screen();
     expect_page_frame(l, 3);

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "common/bounded.h"
-#include "doorkit/od.h"
+#include "doorkit/kit.h"
 #include "host/host.h"
 
 namespace {
@@ -29,7 +29,7 @@ struct HeldBack {
     char sysop_name[40] = {0};
     char system_name[40] = {0};
     uint8_t page_len = 0;
-    char door_path[sizeof od_control.od_door_dir] = {0};
+    char door_path[sizeof kit_control.kit_door_dir] = {0};
 };
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -63,17 +63,17 @@ struct KitKeyword {
     Apply apply;
 };
 
-template <uint8_t OdControl::*Field>
-void set_colour(const char* v, HeldBack&) { od_control.*Field = od_colour_config(v); }
+template <uint8_t KitControl::*Field>
+void set_colour(const char* v, HeldBack&) { kit_control.*Field = kit_colour_config(v); }
 
-template <bool OdControl::*Field>
-void set_flag(const char*, HeldBack&) { od_control.*Field = true; }
+template <bool KitControl::*Field>
+void set_flag(const char*, HeldBack&) { kit_control.*Field = true; }
 
-template <uint8_t OdControl::*Field>
-void set_byte(const char* v, HeldBack&) { od_control.*Field = static_cast<uint8_t>(get_config_unsigned(v)); }
+template <uint8_t KitControl::*Field>
+void set_byte(const char* v, HeldBack&) { kit_control.*Field = static_cast<uint8_t>(get_config_unsigned(v)); }
 
-template <unsigned OdControl::*Field>
-void set_number(const char* v, HeldBack&) { od_control.*Field = get_config_unsigned(v); }
+template <unsigned KitControl::*Field>
+void set_number(const char* v, HeldBack&) { kit_control.*Field = get_config_unsigned(v); }
 
 // Only the line of the current weekday counts.
 template <int Day>
@@ -87,7 +87,7 @@ void set_paging(const char* v, HeldBack& held) {
 
 void set_node(const char* v, HeldBack&) {
     const char* task = host_getenv("TASK");
-    od_control.od_node = get_config_unsigned(task ? task : v);
+    kit_control.kit_node = get_config_unsigned(task ? task : v);
 }
 
 void set_door_dir(const char* v, HeldBack& held) {
@@ -103,7 +103,7 @@ void set_door_dir(const char* v, HeldBack& held) {
 
 void set_max_time(const char* v, HeldBack&) {
     unsigned minutes = get_config_unsigned(v);
-    if (minutes >= 1 && minutes <= 1440) od_control.od_maxtime = minutes;
+    if (minutes >= 1 && minutes <= 1440) kit_control.kit_maxtime = minutes;
 }
 
 void set_inactivity(const char* v, HeldBack& held) {
@@ -112,10 +112,10 @@ void set_inactivity(const char* v, HeldBack& held) {
 }
 
 void set_custom_file(const char* v, HeldBack&) {
-    if (!od_control.od_force_local) copy_field(od_control.od_custom_file, v);
+    if (!kit_control.kit_force_local) copy_field(kit_control.kit_custom_file, v);
 }
 
-const char* const kCustomLineNames[OD_CL_COUNT] = {
+const char* const kCustomLineNames[KIT_CL_COUNT] = {
     "Ignore",      "ComPort",       "FossilPort",     "ModemBPS",      "LocalMode",
     "UserName",    "UserFirstName", "UserLastName",   "Alias",         "HoursLeft",
     "MinutesLeft", "SecondsLeft",   "ANSI",           "AVATAR",        "PagePausing",
@@ -125,19 +125,19 @@ const char* const kCustomLineNames[OD_CL_COUNT] = {
 
 // An unknown type keeps its line's place as a line to ignore.
 void set_custom_line(const char* v, HeldBack&) {
-    uint8_t type = OD_CL_IGNORE;
-    for (int i = 0; i < OD_CL_COUNT; i++)
+    uint8_t type = KIT_CL_IGNORE;
+    for (int i = 0; i < KIT_CL_COUNT; i++)
         if (same_word(v, kCustomLineNames[i])) type = static_cast<uint8_t>(i);
-    if (od_control.od_custom_line_count < sizeof od_control.od_custom_line)
-        od_control.od_custom_line[od_control.od_custom_line_count++] = type;
+    if (kit_control.kit_custom_line_count < sizeof kit_control.kit_custom_line)
+        kit_control.kit_custom_line[kit_control.kit_custom_line_count++] = type;
 }
 
 const KitKeyword kKeywords[] = {
     {"Node", set_node},
-    {"BBSDir", [](const char* v, HeldBack&) { copy_field(od_control.info_path, v); }},
+    {"BBSDir", [](const char* v, HeldBack&) { copy_field(kit_control.info_path, v); }},
     {"DoorDir", set_door_dir},
-    {"LogFileName", [](const char* v, HeldBack&) { copy_field(od_control.od_logfile_name, v); }},
-    {"DisableLogging", set_flag<&OdControl::od_nolog>},
+    {"LogFileName", [](const char* v, HeldBack&) { copy_field(kit_control.kit_logfile_name, v); }},
+    {"DisableLogging", set_flag<&KitControl::kit_nolog>},
     {"SundayPagingHours", set_paging<0>},
     {"MondayPagingHours", set_paging<1>},
     {"TuesdayPagingHours", set_paging<2>},
@@ -148,39 +148,39 @@ const KitKeyword kKeywords[] = {
     {"MaximumDoorTime", set_max_time},
     {"SysopName", [](const char* v, HeldBack& h) { copy_field(h.sysop_name, v); h.sysop = true; }},
     {"SystemName", [](const char* v, HeldBack& h) { copy_field(h.system_name, v); h.system = true; }},
-    {"SwappingDisable", set_flag<&OdControl::od_noswap>},
-    {"SwappingDir", [](const char* v, HeldBack&) { copy_field(od_control.od_swapping_path, v); }},
-    {"SwappingNoEMS", set_flag<&OdControl::od_swapping_noems>},
-    {"LockedBPS", [](const char* v, HeldBack&) { od_control.od_locked_bps = get_config_ulong(v); }},
-    {"SerialPort", set_byte<&OdControl::od_serial_port>},
+    {"SwappingDisable", set_flag<&KitControl::kit_noswap>},
+    {"SwappingDir", [](const char* v, HeldBack&) { copy_field(kit_control.kit_swapping_path, v); }},
+    {"SwappingNoEMS", set_flag<&KitControl::kit_swapping_noems>},
+    {"LockedBPS", [](const char* v, HeldBack&) { kit_control.kit_locked_bps = get_config_ulong(v); }},
+    {"SerialPort", set_byte<&KitControl::kit_serial_port>},
     {"CustomFileName", set_custom_file},
     {"CustomFileLine", set_custom_line},
     {"InactivityTimeout", set_inactivity},
     {"PageDuration",
      [](const char* v, HeldBack& h) { h.page_len = static_cast<uint8_t>(get_config_unsigned(v)); h.page_len_set = true; }},
-    {"ChatUserColour", set_colour<&OdControl::od_chat_user_colour>},
-    {"ChatSysopColour", set_colour<&OdControl::od_chat_sysop_colour>},
-    {"FileListTitleColour", set_colour<&OdControl::od_list_title_col>},
-    {"FileListNameColour", set_colour<&OdControl::od_list_name_col>},
-    {"FileListSizeColour", set_colour<&OdControl::od_list_size_col>},
-    {"FileListDescriptionColour", set_colour<&OdControl::od_list_comment_col>},
-    {"FileListOfflineColour", set_colour<&OdControl::od_list_offline_col>},
-    {"Personality", [](const char* v, HeldBack&) { copy_field(od_control.od_personality, v); }},
-    {"NoFossil", set_flag<&OdControl::od_no_fossil>},
-    {"PortAddress", [](const char* v, HeldBack&) { od_control.od_port_address = get_config_hex(v); }},
-    {"PortIRQ", set_byte<&OdControl::od_irq>},
-    {"ReceiveBuffer", set_number<&OdControl::od_receive_buffer>},
-    {"TransmitBuffer", set_number<&OdControl::od_transmit_buffer>},
-    {"PagePromptColour", set_colour<&OdControl::od_page_prompt_colour>},
-    {"LocalMode", set_flag<&OdControl::od_force_local>},
-    {"PopupMenuTitleColour", set_colour<&OdControl::od_menu_title_col>},
-    {"PopupMenuBorderColour", set_colour<&OdControl::od_menu_border_col>},
-    {"PopupMenuTextColour", set_colour<&OdControl::od_menu_text_col>},
-    {"PopupMenuKeyColour", set_colour<&OdControl::od_menu_key_col>},
-    {"PopupMenuHighlightColour", set_colour<&OdControl::od_menu_highlight_col>},
-    {"PopupMenuHighKeyColour", set_colour<&OdControl::od_menu_highkey_col>},
-    {"NoFIFO", set_flag<&OdControl::od_nofifo>},
-    {"FIFOTriggerSize", set_byte<&OdControl::od_fifo_trigger>},
+    {"ChatUserColour", set_colour<&KitControl::kit_chat_user_colour>},
+    {"ChatSysopColour", set_colour<&KitControl::kit_chat_sysop_colour>},
+    {"FileListTitleColour", set_colour<&KitControl::kit_list_title_col>},
+    {"FileListNameColour", set_colour<&KitControl::kit_list_name_col>},
+    {"FileListSizeColour", set_colour<&KitControl::kit_list_size_col>},
+    {"FileListDescriptionColour", set_colour<&KitControl::kit_list_comment_col>},
+    {"FileListOfflineColour", set_colour<&KitControl::kit_list_offline_col>},
+    {"Personality", [](const char* v, HeldBack&) { copy_field(kit_control.kit_personality, v); }},
+    {"NoFossil", set_flag<&KitControl::kit_no_fossil>},
+    {"PortAddress", [](const char* v, HeldBack&) { kit_control.kit_port_address = get_config_hex(v); }},
+    {"PortIRQ", set_byte<&KitControl::kit_irq>},
+    {"ReceiveBuffer", set_number<&KitControl::kit_receive_buffer>},
+    {"TransmitBuffer", set_number<&KitControl::kit_transmit_buffer>},
+    {"PagePromptColour", set_colour<&KitControl::kit_page_prompt_colour>},
+    {"LocalMode", set_flag<&KitControl::kit_force_local>},
+    {"PopupMenuTitleColour", set_colour<&KitControl::kit_menu_title_col>},
+    {"PopupMenuBorderColour", set_colour<&KitControl::kit_menu_border_col>},
+    {"PopupMenuTextColour", set_colour<&KitControl::kit_menu_text_col>},
+    {"PopupMenuKeyColour", set_colour<&KitControl::kit_menu_key_col>},
+    {"PopupMenuHighlightColour", set_colour<&KitControl::kit_menu_highlight_col>},
+    {"PopupMenuHighKeyColour", set_colour<&KitControl::kit_menu_highkey_col>},
+    {"NoFIFO", set_flag<&KitControl::kit_nofifo>},
+    {"FIFOTriggerSize", set_byte<&KitControl::kit_fifo_trigger>},
 };
 static_assert(sizeof kKeywords / sizeof kKeywords[0] == 47, "the kit knows 47 keywords");
 
@@ -210,7 +210,7 @@ void handle_line(char* line, HeldBack& held) {
             k.apply(value, held);
             break;
         }
-    if (od_control.od_config_function) od_control.od_config_function(keyword, value);
+    if (kit_control.kit_config_function) kit_control.kit_config_function(keyword, value);
 }
 
 void read_lines(HostTextIn& in, HeldBack& held) {
@@ -240,15 +240,15 @@ void read_lines(HostTextIn& in, HeldBack& held) {
 
 }  // namespace
 
-bool od_config_file_whole(const char* path) { return host_whole_lines(path, 1024L * 1024) >= 1; }
+bool kit_config_file_whole(const char* path) { return host_whole_lines(path, 1024L * 1024) >= 1; }
 
 namespace {
 
 // The path as given; failing that, its bare name in the current directory.
 bool open_config(HostTextIn& in) {
-    const char* path = od_control.od_config_filename;
+    const char* path = kit_control.kit_config_filename;
     if (path == nullptr || path[0] == '\0') return false;
-    if (in.open_replaced(path, od_config_file_whole)) return true;
+    if (in.open_replaced(path, kit_config_file_whole)) return true;
     const char* slash = host_last_sep(path);
     const char* colon = strrchr(path, ':');
     const char* cut = slash > colon ? slash : colon;
@@ -256,22 +256,22 @@ bool open_config(HostTextIn& in) {
 }
 
 void change_door_dir(const HeldBack& held) {
-    copy_field(od_control.od_door_dir, held.door_path);
-    if (!od_kit_state.restore_dir) {
-        if (host_getcwd(od_kit_state.saved_dir, sizeof od_kit_state.saved_dir) != 0) return;
+    copy_field(kit_control.kit_door_dir, held.door_path);
+    if (!kit_state.restore_dir) {
+        if (host_getcwd(kit_state.saved_dir, sizeof kit_state.saved_dir) != 0) return;
     }
-    if (host_chdir(held.door_path) == 0) od_kit_state.restore_dir = true;
+    if (host_chdir(held.door_path) == 0) kit_state.restore_dir = true;
 }
 
 void apply_held_back(const HeldBack& held) {
     if (held.paging) {
-        od_control.od_pagestartmin = held.page_start;
-        od_control.od_pageendmin = held.page_end;
+        kit_control.kit_pagestartmin = held.page_start;
+        kit_control.kit_pageendmin = held.page_end;
     }
-    if (held.inactivity != 0) od_control.od_inactivity = static_cast<unsigned>(held.inactivity);
-    if (held.sysop) copy_field(od_control.sysop_name, held.sysop_name);
-    if (held.system) copy_field(od_control.system_name, held.system_name);
-    if (held.page_len_set) od_control.od_page_len = held.page_len;
+    if (held.inactivity != 0) kit_control.kit_inactivity = static_cast<unsigned>(held.inactivity);
+    if (held.sysop) copy_field(kit_control.sysop_name, held.sysop_name);
+    if (held.system) copy_field(kit_control.system_name, held.system_name);
+    if (held.page_len_set) kit_control.kit_page_len = held.page_len;
     if (held.door_dir) change_door_dir(held);
 }
 
@@ -281,19 +281,19 @@ void option_config() {
     HeldBack held;
     held.weekday = today();
 
-    od_kit_state.reader_guard = true;
+    kit_state.reader_guard = true;
     {
         HostTextIn in;
         if (open_config(in))
             read_lines(in, held);
         else
-            od_control.od_error = 4;
+            kit_control.kit_error = 4;
     }
-    od_kit_state.reader_guard = false;
+    kit_state.reader_guard = false;
 
-    od_kit_state.from_reader = true;
-    od_init();
-    od_kit_state.from_reader = false;
+    kit_state.from_reader = true;
+    kit_init();
+    kit_state.from_reader = false;
 
     apply_held_back(held);
 }
@@ -339,7 +339,7 @@ int is_true(const char* text) {
     return (*text != '\0' && strchr("1TtYyGg", *text)) ? 1 : 0;
 }
 
-uint8_t od_colour_config(const char* text) {
+uint8_t kit_colour_config(const char* text) {
     struct Word {
         const char* name;
         int colour;  // -1 bright, -2 flashing

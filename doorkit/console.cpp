@@ -1,13 +1,13 @@
 // The door kit's local console, used in configuration mode only: formatted
 // output with colour markup, repeated characters, boxes, cursor placement,
-// single-key answers and line input.  Bytes go out through od_console.out
-// (standard output by default), keys come from od_console.key (standard
+// single-key answers and line input.  Bytes go out through kit_console.out
+// (standard output by default), keys come from kit_console.key (standard
 // input in raw mode by default), so tests capture one and script the other.
 //
 // Escape sequences sent (ANSI, nothing else):
 //   ESC [ 2 J ESC [ H     clear the screen, cursor to the top left
-//                         (od_console_clear, and when the console closes)
-//   ESC [ row ; col H     place the cursor (od_set_cursor, od_draw_box)
+//                         (kit_console_clear, and when the console closes)
+//   ESC [ row ; col H     place the cursor (kit_set_cursor, kit_draw_box)
 //   ESC [ list m          colours, sent only when text is about to be shown
 //                         in an attribute the terminal does not show yet;
 //                         the list holds only what changed: 1 intensity,
@@ -37,7 +37,7 @@
 #include "common/bounded.h"
 #include "common/cp437.h"
 #include "common/ctlseq.h"
-#include "doorkit/od.h"
+#include "doorkit/kit.h"
 #include "host/host.h"
 
 namespace {
@@ -115,7 +115,7 @@ void put_utf8(const char* bytes, size_t n) {
     size_t used = 0;
     for (size_t i = 0; i < n; i++) {
         if (used + kCp437Utf8Max > sizeof run) {
-            od_console.out(run, static_cast<int>(used));
+            kit_console.out(run, static_cast<int>(used));
             used = 0;
         }
         unsigned char b = static_cast<unsigned char>(bytes[i]);
@@ -124,15 +124,15 @@ void put_utf8(const char* bytes, size_t n) {
         else
             used += cp437_glyph_utf8(b, run + used);
     }
-    od_console.out(run, static_cast<int>(used));
+    kit_console.out(run, static_cast<int>(used));
 }
 
 void put(const char* bytes, size_t n) {
-    if (!con.open || n == 0 || od_console.out == nullptr) return;
+    if (!con.open || n == 0 || kit_console.out == nullptr) return;
     if (con.utf8)
         put_utf8(bytes, n);
     else
-        od_console.out(bytes, static_cast<int>(n));
+        kit_console.out(bytes, static_cast<int>(n));
 }
 
 void put(const char* text) { put(text, strlen(text)); }
@@ -177,7 +177,7 @@ void show_markup(const char* text) {
             if (end == nullptr) end = words + strlen(words);
             char list[512];
             copy_prefix(list, sizeof list, words, static_cast<size_t>(end - words));
-            con.attr = od_colour_config(list);
+            con.attr = kit_colour_config(list);
             p = *end ? end + 1 : end;
             run = p;
         } else if (*p == '@') {
@@ -193,7 +193,7 @@ void show_markup(const char* text) {
     show(run, static_cast<size_t>(p - run));
 }
 
-bool positions_allowed() { return od_control.user_ansi || od_control.user_avatar; }
+bool positions_allowed() { return kit_control.user_ansi || kit_control.user_avatar; }
 
 void cursor_to(std::string& out, int row, int column) {
     char seq[24];
@@ -204,8 +204,8 @@ void cursor_to(std::string& out, int row, int column) {
 // ---------------------------------------------------------------- input
 
 int read_key() {
-    if (!con.open || con.ended || od_console.key == nullptr) return -1;
-    int k = od_console.key();
+    if (!con.open || con.ended || kit_console.key == nullptr) return -1;
+    int k = kit_console.key();
     if (k < 0 || k > 255) {
         con.ended = true;
         return -1;
@@ -217,38 +217,38 @@ int fold(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 }  // namespace
 
-OdConsole od_console = {real_out, real_key};
+KitConsole kit_console = {real_out, real_key};
 
-void od_console_reset() {
-    od_console = OdConsole{real_out, real_key};
+void kit_console_reset() {
+    kit_console = KitConsole{real_out, real_key};
     con = ConsoleState{};
 }
 
-void od_console_open() {
+void kit_console_open() {
     if (con.open) return;
     con = ConsoleState{};
     con.open = true;
     con.utf8 = host_console_utf8() != 0;
-    if (od_console.key == real_key) host_terminal_start();
+    if (kit_console.key == real_key) host_terminal_start();
     // Only the real console is put right at exit: a test's capture may be
     // gone by then.
-    if (od_console.out == real_out) host_atexit(od_console_close);
+    if (kit_console.out == real_out) host_atexit(kit_console_close);
 }
 
-bool od_console_is_open() { return con.open; }
-bool od_console_ended() { return con.ended; }
+bool kit_console_is_open() { return con.open; }
+bool kit_console_ended() { return con.ended; }
 
-void od_console_clear() { put("\033[2J\033[H"); }
+void kit_console_clear() { put("\033[2J\033[H"); }
 
-void od_console_close() {
+void kit_console_close() {
     if (!con.open) return;
     put("\033[0m\033[2J\033[H");
-    bool real = od_console.key == real_key;
+    bool real = kit_console.key == real_key;
     con = ConsoleState{};
     if (real) host_terminal_restore();
 }
 
-int od_printf(const char* fmt, ...) {
+int kit_printf(const char* fmt, ...) {
     // The work buffer: formatted output beyond it is cut.
     static char work[512];
     va_list ap;
@@ -259,21 +259,21 @@ int od_printf(const char* fmt, ...) {
     return n;
 }
 
-void od_disp_str(const char* text) {
+void kit_disp_str(const char* text) {
     if (text) show(text, strlen(text));
 }
 
-void od_repeat(char ch, uint8_t count) {
+void kit_repeat(char ch, uint8_t count) {
     std::string run(count, ch);
     show(run.data(), run.size());
 }
 
-int od_get_key() {
+int kit_get_key() {
     int k = read_key();
     return k < 0 ? 0 : k;
 }
 
-char od_get_answer(const char* keys) {
+char kit_get_answer(const char* keys) {
     if (keys == nullptr || keys[0] == '\0') return '\0';
     for (;;) {
         int k = read_key();
@@ -286,7 +286,7 @@ char od_get_answer(const char* keys) {
 
 // NUL, LF and Ctrl-Z are never taken into a line: a string cannot hold the
 // first, and the others would break the line or end the file it is saved in.
-void od_input_str(char* buffer, int length, unsigned char lowest, unsigned char highest) {
+void kit_input_str(char* buffer, int length, unsigned char lowest, unsigned char highest) {
     if (buffer == nullptr) return;
     char text[256];
     if (length < 0) length = 0;
@@ -316,11 +316,11 @@ void od_input_str(char* buffer, int length, unsigned char lowest, unsigned char 
     }
 }
 
-void od_draw_box(int left, int top, int right, int bottom) {
+void kit_draw_box(int left, int top, int right, int bottom) {
     if (!positions_allowed()) return;
     if (left < 1 || top < 1 || right > kScreenColumns || bottom > kScreenRows) return;
     if (right - left < 1 || bottom - top < 1) return;  // no room for a frame
-    const unsigned char* b = od_control.od_box_chars;
+    const unsigned char* b = kit_control.kit_box_chars;
     size_t inner = static_cast<size_t>(right - left - 1);
     std::string out;
     cursor_to(out, top, left);
@@ -340,7 +340,7 @@ void od_draw_box(int left, int top, int right, int bottom) {
     show(out.data(), out.size());
 }
 
-void od_set_cursor(int row, int column) {
+void kit_set_cursor(int row, int column) {
     if (!positions_allowed()) return;
     if (row < 1 || column < 1 || row > kScreenRows || column > kScreenColumns) return;
     std::string out;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/bounded.h"
-#include "doorkit/od.h"
+#include "doorkit/kit.h"
 #include "fuzz/kit/door_session.h"
 #include "fuzz/kit/fuzzkit.h"
 #include "pelvane/pelvane.h"
@@ -37,35 +37,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_write(kDir + "PELVANE.CFG", data, size);
     FuzzInDir in_dir(fuzz_dir() + kDir);
 
-    od_kit_reset();
+    kit_reset();
     pelvane_settings_defaults();
     copy_field(configfile, (fuzz_dir() + kDir + "PELVANE.CFG").c_str());
-    od_control.od_config_filename = configfile;
-    od_control.od_force_local = true;
-    od_control.od_nolog = true;
-    od_control.od_config_file = option_config;
-    od_control.od_config_function = MyConfig;
-    od_init();
+    kit_control.kit_config_filename = configfile;
+    kit_control.kit_force_local = true;
+    kit_control.kit_nolog = true;
+    kit_control.kit_config_file = option_config;
+    kit_control.kit_config_function = MyConfig;
+    kit_init();
 
-    fuzz_check(od_kit_state.initialised && !od_kit_state.reader_guard, "the kit starts once the file is read");
+    fuzz_check(kit_state.initialised && !kit_state.reader_guard, "the kit starts once the file is read");
     for (const Setting& v : {SETTING(internet), SETTING(timezones), SETTING(c_sen), SETTING(c_ndt), SETTING(c_bord),
                              SETTING(c_head), SETTING(c_num), SETTING(c_adds), SETTING(c_input), SETTING(c_info),
                              SETTING(c_empt), SETTING(int_add), SETTING(fido_add), SETTING(qwk_add)})
         check_value(v);
     fuzz_check(realnames == 0 || realnames == 'Y' || realnames == 'N', "real names: Y, N or unset");
 
-    FUZZ_FIELD(od_control.od_prog_name);
-    FUZZ_FIELD(od_control.sysop_name);
-    FUZZ_FIELD(od_control.system_name);
-    FUZZ_FIELD(od_control.info_path);
-    FUZZ_FIELD(od_control.od_logfile_name);
-    FUZZ_FIELD(od_control.od_swapping_path);
-    FUZZ_FIELD(od_control.od_custom_file);
-    FUZZ_FIELD(od_control.od_personality);
-    FUZZ_FIELD(od_control.od_door_dir);
-    fuzz_check(od_control.od_custom_line_count <= sizeof od_control.od_custom_line, "custom lines within the table");
-    for (uint8_t i = 0; i < od_control.od_custom_line_count; i++)
-        fuzz_check(od_control.od_custom_line[i] < OD_CL_COUNT, "a custom line of a known type");
-    od_kit_reset();
+    FUZZ_FIELD(kit_control.kit_prog_name);
+    FUZZ_FIELD(kit_control.sysop_name);
+    FUZZ_FIELD(kit_control.system_name);
+    FUZZ_FIELD(kit_control.info_path);
+    FUZZ_FIELD(kit_control.kit_logfile_name);
+    FUZZ_FIELD(kit_control.kit_swapping_path);
+    FUZZ_FIELD(kit_control.kit_custom_file);
+    FUZZ_FIELD(kit_control.kit_personality);
+    FUZZ_FIELD(kit_control.kit_door_dir);
+    fuzz_check(kit_control.kit_custom_line_count <= sizeof kit_control.kit_custom_line, "custom lines within the table");
+    for (uint8_t i = 0; i < kit_control.kit_custom_line_count; i++)
+        fuzz_check(kit_control.kit_custom_line[i] < KIT_CL_COUNT, "a custom line of a known type");
+    kit_reset();
     return 0;
 }

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "common/bounded.h"
-#include "doorkit/od.h"
+#include "doorkit/kit.h"
 #include "fuzz/kit/door_session.h"
 #include "fuzz/kit/fuzzkit.h"
 #include "pelvane/pelvane.h"
@@ -36,8 +36,8 @@ struct Field {
 
 // The lines the editor reads and writes, in their order.
 const Field kFields[] = {
-    {"SysopName", od_control.sysop_name, sizeof od_control.sysop_name},
-    {"SystemName", od_control.system_name, sizeof od_control.system_name},
+    {"SysopName", kit_control.sysop_name, sizeof kit_control.sysop_name},
+    {"SystemName", kit_control.system_name, sizeof kit_control.system_name},
     {"InternetOption", internet, sizeof internet},
     {"TimeZone", timezones, sizeof timezones},
     {"c_sen", c_sen, sizeof c_sen},
@@ -57,19 +57,19 @@ const Field kFields[] = {
 using Settings = std::vector<std::string>;   // 16 values, then RealNames
 
 Settings run(const std::string& script) {
-    od_control_reset();
-    od_kit_state = OdKitState{};
-    copy_field(od_control.od_prog_name, PELV_PROGRAM_NAME);
+    kit_control_reset();
+    kit_state = KitState{};
+    copy_field(kit_control.kit_prog_name, PELV_PROGRAM_NAME);
     copy_field(configfile, (fuzz_dir() + kRel).c_str());
-    od_control.od_config_filename = configfile;
-    od_control.od_force_local = true;
-    od_console_reset();
-    od_console = OdConsole{Console::out, Console::key};
+    kit_control.kit_config_filename = configfile;
+    kit_control.kit_force_local = true;
+    kit_console_reset();
+    kit_console = KitConsole{Console::out, Console::key};
     keys = script;
     next_key = 0;
     Config();
-    od_console_close();
-    od_console_reset();
+    kit_console_close();
+    kit_console_reset();
 
     Settings s;
     for (const Field& f : kFields) {

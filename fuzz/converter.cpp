@@ -60,7 +60,7 @@ void check_user(int n, const std::string& old) {
     fuzz_check(fuzz_read(kDir + pv, &got), "a new book for every old one");
     fuzz_check(got == expected, "the new book holds the old name and addresses, each with None");
 
-    xsdk_reset_session();
+    bbsio_reset_session();
     user_number = static_cast<uint16_t>(n);
     copy_field(user_name, name.c_str());
     book_clear();

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "common/bounded.h"
-#include "doorkit/od.h"
+#include "doorkit/kit.h"
 #include "fuzz/kit/door_session.h"
 #include "fuzz/kit/fuzz_tree.h"
 #include "fuzz/kit/fuzzkit.h"
@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_session_in_tree();
     sec_warn = 120;
     sec_timeout = 180;
-    od_control_reset();
-    copy_field(od_control.od_prog_name, PELV_PROGRAM_NAME);
+    kit_control_reset();
+    copy_field(kit_control.kit_prog_name, PELV_PROGRAM_NAME);
     pelvane_settings_defaults();
     realnames = flags & 2 ? 'Y' : 'N';
     copy_field(internet, flags & 4 ? "gate@uucp.example" : "NONE");

@@ -5,7 +5,7 @@
 // ESC [ 4x m (colours), ESC [ n C (cursor right), ESC [ K
 // (clear to end of line), ESC [ 2 J ESC [ H (clear the screen and, for a
 // VT-style terminal, which does not on ESC [ 2 J, home the cursor).
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "common/bounded.h"
 #include "mylibs/keys_internal.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 namespace {
 

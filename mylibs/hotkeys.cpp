@@ -1,7 +1,7 @@
 // Hot keys served inside the key poll (who is online, send a node
 // message) and the stack of interrupted lines they save and redraw.
 #include "mylibs/keys_internal.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 namespace {
 

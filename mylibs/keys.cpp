@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "mylibs/keys_internal.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 namespace {
 

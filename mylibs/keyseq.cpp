@@ -5,7 +5,7 @@
 // answer of any length, is one key press: none of its bytes picks a
 // command (ESC [ D, the Left key, is not the D command) or lands in a line.
 #include "mylibs/keys_internal.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "mylibs/keys_internal.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 namespace {
 // Set by the key poll when the caller's input has ended or hung up; the
@@ -41,7 +41,7 @@ int cbreakh() {
     return 1;
 }
 
-void xsdk_reset_terminal() {
+void bbsio_reset_terminal() {
     output_column_reset();
     carrier_lost = false;
     hotkey_guard_reset();

@@ -16,7 +16,7 @@
 #include "common/bounded.h"
 #include "mylibs/msgfiles.h"
 #include "mylibs/nodeio.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "common/bounded.h"
 #include "mylibs/nodeio.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 void user_msg_name(unsigned user, char* out, size_t size) {
     format_bounded(out, size, "%sMSGS" HOST_SEP_STR "%4.4u.MSG", data_dir, user);

@@ -3,7 +3,7 @@
 // and the list of who is online.
 #include <cstring>
 
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 enum { NODE_RECORD_SIZE = 15 };
 

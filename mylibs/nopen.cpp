@@ -1,6 +1,6 @@
 // The opener of shared BBS files: a DOS sharing mode for the access asked,
 // and retries while another process holds a conflicting one.
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdarg>
 
 #include "common/bounded.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/bounded.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 int plainf(const char* fmt, ...) {
     char buf[1024];

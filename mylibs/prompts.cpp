@@ -3,7 +3,7 @@
 // terminal key's escape sequence counts as one key press, never as the
 // letters it ends in.
 #include "mylibs/keys_internal.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 namespace {
 const char kPausePrompt[] = "\1_\1r\1h[Hit a key] ";

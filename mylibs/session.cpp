@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/bounded.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 namespace {
 
@@ -428,6 +428,6 @@ void initdata() {
     measure_name_file();
 }
 
-bool xsdk_read_dropfile() { return read_dropfile_lines(); }
+bool bbsio_read_dropfile() { return read_dropfile_lines(); }
 
-bool xsdk_measure_name_file() { return measure_name_file_quietly(); }
+bool bbsio_measure_name_file() { return measure_name_file_quietly(); }

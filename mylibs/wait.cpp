@@ -1,5 +1,5 @@
 // Timed waits counted in timer ticks of 55 ms, ended early by a break.
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 int mswait(int ms) {
     if (ms < 0) ms = 0;

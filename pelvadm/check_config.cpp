@@ -9,7 +9,7 @@
 
 #include "book/book_compare.h"
 #include "common/bounded.h"
-#include "doorkit/od.h"
+#include "doorkit/kit.h"
 #include "host/host.h"
 #include "pelvadm/check.h"
 #include "pelvane/pelvane.h"
@@ -28,8 +28,8 @@ const Field kFields[] = {
     {"c_num", sizeof c_num},             {"c_adds", sizeof c_adds},       {"c_input", sizeof c_input},
     {"c_info", sizeof c_info},           {"c_empt", sizeof c_empt},       {"int_add", sizeof int_add},
     {"fido_add", sizeof fido_add},       {"qwk_add", sizeof qwk_add},
-    {"SYSOPNAME", sizeof od_control.sysop_name}, {"SYSTEMNAME", sizeof od_control.system_name},
-    {"DOORDIR", sizeof od_control.od_door_dir},
+    {"SYSOPNAME", sizeof kit_control.sysop_name}, {"SYSTEMNAME", sizeof kit_control.system_name},
+    {"DOORDIR", sizeof kit_control.kit_door_dir},
 };
 
 std::vector<std::string> too_long;
@@ -148,7 +148,7 @@ void settings() {
     check_ok("setting", "colours %s", line.c_str());
     check_ok("setting", "int_add \"%s\", fido_add \"%s\", qwk_add \"%s\"", int_add, fido_add, qwk_add);
     check_ok("setting", "RealNames %s", realnames == 'Y' ? "TRUE" : realnames == 'N' ? "FALSE" : "not set (FALSE)");
-    check_ok("setting", "SysopName \"%s\", SystemName \"%s\"", od_control.sysop_name, od_control.system_name);
+    check_ok("setting", "SysopName \"%s\", SystemName \"%s\"", kit_control.sysop_name, kit_control.system_name);
 }
 
 }  // namespace
@@ -167,13 +167,13 @@ void check_configuration() {
                                    "configuration beside itself first (see the guide, \"The door's own directory\")");
     }
     pelvane_settings_defaults();
-    od_kit_reset();
-    od_control.od_config_filename = configfile;
-    od_control.od_force_local = true;
-    od_control.od_config_file = option_config;
-    od_control.od_config_function = handler;
-    od_init();
-    if (od_control.od_error == 4) {
+    kit_reset();
+    kit_control.kit_config_filename = configfile;
+    kit_control.kit_force_local = true;
+    kit_control.kit_config_file = option_config;
+    kit_control.kit_config_function = handler;
+    kit_init();
+    if (kit_control.kit_error == 4) {
         check_ok("configuration", "no %s: every setting has its default", configfile);
     } else {
         char real[512];
@@ -185,12 +185,12 @@ void check_configuration() {
         long_lines(real);
     }
     for (const std::string& t : too_long) check_problem("configuration", "%s: shorten it", t.c_str());
-    if (od_control.od_door_dir[0]) {
-        if (od_kit_state.restore_dir)
-            check_ok("DoorDir", "%s: the books are kept there", od_control.od_door_dir);
+    if (kit_control.kit_door_dir[0]) {
+        if (kit_state.restore_dir)
+            check_ok("DoorDir", "%s: the books are kept there", kit_control.kit_door_dir);
         else
             check_problem("DoorDir", "%s does not exist: the door would keep the books in the directory the BBS "
-                                     "starts it in", od_control.od_door_dir);
+                                     "starts it in", kit_control.kit_door_dir);
     }
     settings();
     time_zone();

@@ -5,7 +5,7 @@
 #include "book/book_lock.h"
 #include "common/bounded.h"
 #include "host/host.h"
-#include "mylibs/xsdkvars.h"
+#include "mylibs/bbsiovars.h"
 #include "pelvadm/check.h"
 
 namespace {

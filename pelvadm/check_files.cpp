@@ -6,7 +6,7 @@
 
 #include "common/bounded.h"
 #include "host/host.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "pelvadm/check.h"
 #include "pelvane/handoff.h"
 
@@ -53,7 +53,7 @@ void node_file() {
 }
 
 void name_file() {
-    if (!xsdk_measure_name_file()) {
+    if (!bbsio_measure_name_file()) {
         check_problem("user name file", "%sUSER%sNAME.DAT cannot be read: the door stops at start-up without it",
                       data_dir, HOST_SEP_STR);
         return;

@@ -5,7 +5,7 @@
 
 #include "common/bounded.h"
 #include "host/host.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "pelvadm/check.h"
 
 namespace {
@@ -83,7 +83,7 @@ bool check_session(const std::string& node) {
                                    "node directory, and is the door set up to get this drop file?", node_dir);
         return false;
     }
-    if (!xsdk_read_dropfile()) {
+    if (!bbsio_read_dropfile()) {
         check_problem("drop file", "%s cannot be read by this user: the door reads it first thing", drop);
         return false;
     }

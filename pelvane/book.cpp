@@ -3,7 +3,7 @@
 #include <new>
 
 #include "common/bounded.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "pelvane/book_internal.h"
 
 AddressEntry* head = nullptr;

@@ -2,7 +2,7 @@
 // a second node cannot load it too and have one visit's changes undone by
 // the other's write-back.
 #include "book/book_lock.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "pelvane/pelvane.h"
 
 namespace {

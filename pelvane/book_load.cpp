@@ -1,7 +1,7 @@
 // Loading the caller's book at start-up, and making a new book for a
 // caller who has none (or whose file belongs to someone else).
 #include "common/bounded.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "pelvane/book_internal.h"
 
 // The maker's own entries of a new book when the system has no ADDRESS.DAT.

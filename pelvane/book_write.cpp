@@ -2,7 +2,7 @@
 // a full disk, a file-size limit or a killed process leaves the old book
 // whole instead of a cut or empty file.
 #include "book/book_writer.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "pelvane/book_internal.h"
 
 int write_user() {

@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "common/bounded.h"
-#include "doorkit/od.h"
+#include "doorkit/kit.h"
 #include "host/host.h"
 #include "pelvane/pelvane.h"
 
@@ -31,8 +31,8 @@ struct Line {
     Field field;
 };
 const Line kLines16[16] = {
-    {"SysopName", {od_control.sysop_name, sizeof od_control.sysop_name}},
-    {"SystemName", {od_control.system_name, sizeof od_control.system_name}},
+    {"SysopName", {kit_control.sysop_name, sizeof kit_control.sysop_name}},
+    {"SystemName", {kit_control.system_name, sizeof kit_control.system_name}},
     {"InternetOption", {internet, sizeof internet}},
     {"TimeZone", {timezones, sizeof timezones}},
     {"c_sen", {c_sen, sizeof c_sen}},
@@ -51,8 +51,8 @@ const Line kLines16[16] = {
 
 void editor_defaults() {
     pelvane_settings_defaults();  // the colours are the door's
-    copy_field(od_control.sysop_name, "No Name");
-    copy_field(od_control.system_name, "Unknown Board");
+    copy_field(kit_control.sysop_name, "No Name");
+    copy_field(kit_control.system_name, "Unknown Board");
     copy_field(internet, "None");
     copy_field(timezones, "TZ=CST6EDT");
     copy_field(int_add, "NONE");
@@ -106,7 +106,7 @@ void store_line(int index, const char* line) {
 
 void read_file() {
     HostTextIn in;
-    if (!in.open_replaced(configfile, od_config_file_whole)) return;
+    if (!in.open_replaced(configfile, kit_config_file_whole)) return;
     char line[kLineMax + 1];
     bool empty = false;
     for (int index = 0; index < kLines && next_line(in, line, &empty);)
@@ -116,12 +116,12 @@ void read_file() {
 // ---------------------------------------------------------------- writing
 
 void save_failed() {
-    od_clr_scr();
-    od_printf("`bright red`The configuration file could not be written:\n\r`bright white`  ");
-    od_disp_str(configfile);
-    od_printf("\n\r\n\r`bright red`Nothing was saved; the file on disk is as it was before.\n\r");
-    od_printf("`bright white`Press any key to leave the configuration program. ");
-    od_get_key();
+    kit_clr_scr();
+    kit_printf("`bright red`The configuration file could not be written:\n\r`bright white`  ");
+    kit_disp_str(configfile);
+    kit_printf("\n\r\n\r`bright red`Nothing was saved; the file on disk is as it was before.\n\r");
+    kit_printf("`bright white`Press any key to leave the configuration program. ");
+    kit_get_key();
 }
 
 void save_file() {
@@ -142,22 +142,22 @@ void save_file() {
 
 // ---------------------------------------------------------------- screens
 
-bool has_ansi() { return od_control.user_ansi || od_control.user_avatar; }
+bool has_ansi() { return kit_control.user_ansi || kit_control.user_avatar; }
 
 void show_rule() {
-    od_printf("`dark red`");
-    od_repeat(has_ansi() ? '\xC4' : '-', 79);
-    od_printf("\n\r`dark cyan`");
+    kit_printf("`dark red`");
+    kit_repeat(has_ansi() ? '\xC4' : '-', 79);
+    kit_printf("\n\r`dark cyan`");
 }
 
 // After every accepted key: the prompt stands inside a box where the
 // terminal can place the cursor, else on a line of its own.
 void box_or_newline() {
-    if (has_ansi() || od_control.user_rip) {
-        od_draw_box(5, 12, 75, 16);
-        od_set_cursor(14, 7);
+    if (has_ansi() || kit_control.user_rip) {
+        kit_draw_box(5, 12, 75, 16);
+        kit_set_cursor(14, 7);
     } else {
-        od_printf("\n\r");
+        kit_printf("\n\r");
     }
 }
 
@@ -191,7 +191,7 @@ const TextItem* text_item(char key) {
 }
 
 void show_item(char key, const char* label, const char* value) {
-    od_printf("`dark cyan`  [`bright cyan`%c`dark cyan`] %-30s: `bright cyan`%s\n\r", key, label, value);
+    kit_printf("`dark cyan`  [`bright cyan`%c`dark cyan`] %-30s: `bright cyan`%s\n\r", key, label, value);
 }
 
 void show_text_item(char key) {
@@ -200,16 +200,16 @@ void show_text_item(char key) {
 }
 
 void draw_main_menu() {
-    od_clr_scr();
-    od_printf("`bright white`                    %s `dark cyan`Configuration\n\r", od_control.od_prog_name);
+    kit_clr_scr();
+    kit_printf("`bright white`                    %s `dark cyan`Configuration\n\r", kit_control.kit_prog_name);
     show_rule();
     for (char key : {'A', 'B', 'D', 'E'}) show_text_item(key);
     show_item('F', "Use Logging", use_logging == 'Y' ? "Yes" : "No");
     for (char key : {'G', 'H', 'I'}) show_text_item(key);
     show_item('J', "System Uses Real Names", realnames == 'Y' ? "Yes" : "No");
-    od_printf("`dark cyan`  [`bright cyan`K`dark cyan`] %-30s`bright cyan`\n\r", "Color Configuration");
-    od_printf("`dark cyan`  [`bright cyan`Q`dark cyan`] Quit Configuration\n\r");
-    od_printf("`bright white`Press the key corresponding to the option of your choice: `dark cyan`");
+    kit_printf("`dark cyan`  [`bright cyan`K`dark cyan`] %-30s`bright cyan`\n\r", "Color Configuration");
+    kit_printf("`dark cyan`  [`bright cyan`Q`dark cyan`] Quit Configuration\n\r");
+    kit_printf("`bright white`Press the key corresponding to the option of your choice: `dark cyan`");
 }
 
 struct ColourItem {
@@ -231,49 +231,49 @@ const ColourItem kColourItems[] = {
 };
 
 void draw_colour_menu() {
-    od_clr_scr();
-    od_printf("`bright cyan`                    %s `cyan`Configuration\n\r", od_control.od_prog_name);
+    kit_clr_scr();
+    kit_printf("`bright cyan`                    %s `cyan`Configuration\n\r", kit_control.kit_prog_name);
     show_rule();
-    od_printf("`bright cyan`Use valid Synchronet Ctrl-A codes.  See your Synchronet\n\r");
-    od_printf("`bright cyan`manual for more information.  Press Ctrl-A for \1.\n\r\n\r");
+    kit_printf("`bright cyan`Use valid BBS Ctrl-A codes.  See the manual of your BBS\n\r");
+    kit_printf("`bright cyan`for more information.  Press Ctrl-A for \1.\n\r\n\r");
     for (const ColourItem& item : kColourItems)
-        od_printf("`dark cyan`  [`bright cyan`%c`dark cyan`] %-35s: `bright cyan`%s\n\r", item.key, item.label,
+        kit_printf("`dark cyan`  [`bright cyan`%c`dark cyan`] %-35s: `bright cyan`%s\n\r", item.key, item.label,
                   item.setting);
-    od_printf("\n\r`dark cyan`  [`bright cyan`Q`dark cyan`] Quit Back to Main Configuration\n\r\n\r");
-    od_printf("`bright white`Press the key corresponding to the option of your choice: `dark cyan`");
+    kit_printf("\n\r`dark cyan`  [`bright cyan`Q`dark cyan`] Quit Back to Main Configuration\n\r\n\r");
+    kit_printf("`bright white`Press the key corresponding to the option of your choice: `dark cyan`");
 }
 
 // False when the keys have run out.
 bool colour_menu() {
     for (;;) {
         draw_colour_menu();
-        char key = od_get_answer("ABCDEFGHIQ");
+        char key = kit_get_answer("ABCDEFGHIQ");
         if (key == '\0') return false;
         box_or_newline();
         if (key == 'Q') return true;
-        od_printf("`bright cyan`Enter the color codes: `bright white`");
+        kit_printf("`bright cyan`Enter the color codes: `bright white`");
         // Control keys are taken as typed, so Ctrl-A codes go in raw.
-        od_input_str(kColourItems[key - 'A'].setting, 24, 0, 127);
-        if (od_console_ended()) return false;
+        kit_input_str(kColourItems[key - 'A'].setting, 24, 0, 127);
+        if (kit_console_ended()) return false;
     }
 }
 
 void ask_save() {
-    od_printf("`cyan`Save any changes (`bright cyan`Y`cyan`/`bright cyan`n`cyan`)? ");
-    char answer = od_get_answer("YN\r");
+    kit_printf("`cyan`Save any changes (`bright cyan`Y`cyan`/`bright cyan`n`cyan`)? ");
+    char answer = kit_get_answer("YN\r");
     if (answer == 'Y' || answer == '\r') save_file();
 }
 
 void main_menu() {
     for (;;) {
         draw_main_menu();
-        char key = od_get_answer("ABDEFGHIJKQ");
+        char key = kit_get_answer("ABDEFGHIJKQ");
         if (key == '\0') return;  // no more keys: leave without saving
         box_or_newline();
         if (const TextItem* item = text_item(key)) {
-            od_printf("%s", item->prompt);
-            od_input_str(item->field.text, item->max, 32, 127);
-            if (od_console_ended()) return;
+            kit_printf("%s", item->prompt);
+            kit_input_str(item->field.text, item->max, 32, 127);
+            if (kit_console_ended()) return;
         } else if (key == 'F') {
             use_logging = use_logging == 'Y' ? 'N' : 'Y';
         } else if (key == 'J') {
@@ -291,14 +291,14 @@ void main_menu() {
 
 void Config() {
     editor_defaults();
-    od_console_open();
-    od_control.od_force_local = true;
-    od_init();
+    kit_console_open();
+    kit_control.kit_force_local = true;
+    kit_init();
     static const unsigned char kBox[8] = {0xDA, 0xC4, 0xB7, 0xB3, 0xD4, 0xBC, 0xCD, 0xBA};
-    memcpy(od_control.od_box_chars, kBox, sizeof kBox);
-    od_set_statusline(8);
-    od_control.od_status_on = false;
-    od_clr_scr();
+    memcpy(kit_control.kit_box_chars, kBox, sizeof kBox);
+    kit_set_statusline(8);
+    kit_control.kit_status_on = false;
+    kit_clr_scr();
     read_file();
     main_menu();
 }

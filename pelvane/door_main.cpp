@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "common/bounded.h"
-#include "doorkit/od.h"
+#include "doorkit/kit.h"
 #include "host/host.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "pelvane/pelvane.h"
 #include "pelvane/version.h"
 
@@ -72,30 +72,30 @@ void BeforeExitFunction() {
 
 void InitPelvane() {
     pelvane_settings_defaults();
-    od_control.od_config_file = option_config;
-    od_control.od_config_function = MyConfig;
-    od_control.od_before_exit = BeforeExitFunction;
-    od_init();
-    od_set_statusline(8);
-    od_control.od_status_on = false;
-    od_clr_scr();
+    kit_control.kit_config_file = option_config;
+    kit_control.kit_config_function = MyConfig;
+    kit_control.kit_before_exit = BeforeExitFunction;
+    kit_init();
+    kit_set_statusline(8);
+    kit_control.kit_status_on = false;
+    kit_clr_scr();
 }
 
 int pelvane_main(int argc, char** argv) {
-    copy_field(od_control.od_prog_name, kProgramName);
+    copy_field(kit_control.kit_prog_name, kProgramName);
     copy_field(executable, "PELVANE.EXE");
 
     char self[512];
     if (host_self_path(argc > 0 ? argv[0] : "pelvane", self, sizeof self) != 0)
         copy_field(self, argc > 0 ? argv[0] : "pelvane");
     make_configfile(self);
-    od_control.od_config_filename = configfile;
+    kit_control.kit_config_filename = configfile;
 
     if (argc != 2) command_line();
     if (same_word(argv[1], "config")) {
-        od_control.od_force_local = true;
+        kit_control.kit_force_local = true;
         Config();
-        od_exit(0, false);
+        kit_exit(0, false);
     }
     if (!same_word(argv[1], "EMAIL") && !same_word(argv[1], "FILE")) command_line();
 
@@ -111,7 +111,7 @@ int pelvane_main(int argc, char** argv) {
     initdata();
     sec_warn = 120;
     sec_timeout = 180;
-    od_control.od_force_local = true;
+    kit_control.kit_force_local = true;
     InitPelvane();
 
     remove_old_module(exec_dir);

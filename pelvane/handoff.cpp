@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/bounded.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "pelvane/handoff.h"
 #include "pelvane/pelvane.h"
 

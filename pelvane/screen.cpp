@@ -2,7 +2,7 @@
 // passes, and the table that maps each command key to its action.
 #include "pelvane/screen.h"
 
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 ScreenState screen_state;
 

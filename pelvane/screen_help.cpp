@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "common/bounded.h"
-#include "doorkit/od.h"
-#include "mylibs/xsdk.h"
+#include "doorkit/kit.h"
+#include "mylibs/bbsio.h"
 #include "pelvane/screen.h"
 
 namespace {
@@ -47,7 +47,7 @@ const CommandHelp command_help[] = {
 };
 
 void about() {
-    bprintf("\1l\1n                      %s%s Help Screen\r\n", c_head, od_control.od_prog_name);
+    bprintf("\1l\1n                      %s%s Help Screen\r\n", c_head, kit_control.kit_prog_name);
     bprintf("\1n%sPelvane allows you to create a personal address book and makes sending\r\n",
             c_info);
     bputs("e-mail to other users around the world simpler. From now on, when you send\r\n");

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "common/bounded.h"
-#include "doorkit/od.h"
-#include "mylibs/xsdk.h"
+#include "doorkit/kit.h"
+#include "mylibs/bbsio.h"
 #include "pelvane/screen.h"
 
 namespace {
@@ -57,7 +57,7 @@ void title_and_date() {
     host_strftime(time_text, sizeof time_text, "%I:%M%p", now);
     host_strftime(date_text, sizeof date_text, "%A, %B %d, %Y", now);
 
-    bprintf("\1l\1n                            %s%s\r\n", c_head, od_control.od_prog_name);
+    bprintf("\1l\1n                            %s%s\r\n", c_head, kit_control.kit_prog_name);
     bprintf("\1n%sTodays date is \1n%s%s \1n%sand the local time is \1n%s%s\1n.\r\n\r\n", c_sen,
             c_ndt, date_text, c_sen, c_ndt, time_text);
 }

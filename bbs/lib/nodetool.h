@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 // Points the door interface at a BBS tree: ctrl_dir and data_dir (a
 // trailing separator is added), opens NODE.DAB read/write without a sharing

@@ -9,7 +9,7 @@
 
 #include "common/bounded.h"
 #include "mylibs/msgfiles.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 namespace {
 

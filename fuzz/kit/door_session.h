@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "tests/support/fake_terminal.h"
 
 struct FuzzSession {
@@ -13,7 +13,7 @@ struct FuzzSession {
         // Nothing a fuzz run writes needs to outlive a crash of the
         // machine: files are replaced whole without waiting for the disk.
         host_sys.fsync = [](int) { return 0; };
-        xsdk_reset_all();
+        bbsio_reset_all();
         hotkey_screens_reset();
         starttime = static_cast<int32_t>(host_time());
         timeleft = 3600;

@@ -6,7 +6,7 @@
 #include "common/bounded.h"
 #include "fuzz/kit/fuzzkit.h"
 #include "mylibs/nodeio.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 
 bbsfix::BbsTree& fuzz_tree() {
     static bbsfix::BbsTree* tree = [] {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/bounded.h"
-#include "mylibs/xsdkvars.h"
+#include "mylibs/bbsiovars.h"
 #include "pelvane/book_internal.h"
 #include "pelvane/pelvane.h"
 #include "tests/support/fake_terminal.h"
@@ -26,7 +26,7 @@ protected:
     FakeTerminal term;
 
     void SetUp() override {
-        xsdk_reset_all();
+        bbsio_reset_all();
         user_number = 12;
         copy_field(user_name, "JOHN DOE");
         copy_field(c_info, "\1c");

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "tests/cluster/cluster_kit.h"
 #include "tests/support/live_door.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/bounded.h"
-#include "mylibs/xsdkvars.h"
+#include "mylibs/bbsiovars.h"
 #include "pelvane/pelvane.h"
 #include "tests/cnv/cnv_fixture.h"
 #include "tests/support/fake_terminal.h"
@@ -56,7 +56,7 @@ TEST(CnvDoorLoad, ConvertedBookIsLoadedUnchanged) {
         {
             FakeTerminal term;
             term.keys(std::string(10, '\r'));  // for any pause
-            xsdk_reset_all();
+            bbsio_reset_all();
             user_number = 12;
             copy_field(user_name, c.caller.c_str());
             free_book();

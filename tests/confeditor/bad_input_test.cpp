@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "doorkit/od.h"
+#include "doorkit/kit.h"
 #include "pelvane/pelvane.h"
 #include "tests/confeditor/editor_kit.h"
 
@@ -18,8 +18,8 @@ protected:
 };
 
 void expect_fields_in_bounds() {
-    EXPECT_LE(strlen(od_control.sysop_name), 39u);
-    EXPECT_LE(strlen(od_control.system_name), 39u);
+    EXPECT_LE(strlen(kit_control.sysop_name), 39u);
+    EXPECT_LE(strlen(kit_control.system_name), 39u);
     EXPECT_LE(strlen(internet), 24u);
     EXPECT_LE(strlen(timezones), 14u);
     for (const char* c : {c_sen, c_ndt, c_bord, c_head, c_num, c_adds, c_input, c_info, c_empt})
@@ -40,7 +40,7 @@ TEST_F(EditorBadInput, FilesItWasNotMadeFor) {
          "SysopName " + big + "\r\nSystemName " + big + "\r\nInternetOption " + big + "\r\nTimeZone " + big +
              "\r\nc_sen " + big + "\r\n" + std::string(10000, ' ') + "x\r\n",
          [] {
-             EXPECT_EQ(std::string(od_control.sysop_name), std::string(39, 'w'));
+             EXPECT_EQ(std::string(kit_control.sysop_name), std::string(39, 'w'));
              EXPECT_EQ(std::string(internet), std::string(24, 'w'));
              EXPECT_EQ(std::string(timezones), std::string(14, 'w'));
              EXPECT_EQ(std::string(c_sen), std::string(24, 'w'));
@@ -51,22 +51,22 @@ TEST_F(EditorBadInput, FilesItWasNotMadeFor) {
          [] { EXPECT_EQ(realnames, 'N'); }},
         {"NUL bytes end a value but not its line", std::string("SysopName Da\0na\r\n\0\r\nInternetOption x\r\n", 38),
          [] {
-             EXPECT_STREQ(od_control.sysop_name, "Da");
-             EXPECT_STREQ(od_control.system_name, "") << "a line holding a NUL is a line";
+             EXPECT_STREQ(kit_control.sysop_name, "Da");
+             EXPECT_STREQ(kit_control.system_name, "") << "a line holding a NUL is a line";
              EXPECT_STREQ(internet, "x");
          }},
         {"fewer than 18 lines keep the other defaults", "SysopName Dana\r\n\r\nSystemName Board\r\n",
          [] {
-             EXPECT_STREQ(od_control.sysop_name, "Dana");
-             EXPECT_STREQ(od_control.system_name, "Board");
+             EXPECT_STREQ(kit_control.sysop_name, "Dana");
+             EXPECT_STREQ(kit_control.system_name, "Board");
              EXPECT_STREQ(internet, "None");
              EXPECT_STREQ(qwk_add, "NONE");
              EXPECT_EQ(realnames, 'N');
          }},
         {"Ctrl-Z ends the file", "SysopName Dana\r\n\x1ASystemName Board\r\n",
-         [] { EXPECT_STREQ(od_control.system_name, "Unknown Board"); }},
-        {"no line ends at all", "SysopName " + big, [] { EXPECT_EQ(std::string(od_control.sysop_name), std::string(39, 'w')); }},
-        {"only CR bytes", std::string(5000, '\r'), [] { EXPECT_STREQ(od_control.sysop_name, "No Name"); }},
+         [] { EXPECT_STREQ(kit_control.system_name, "Unknown Board"); }},
+        {"no line ends at all", "SysopName " + big, [] { EXPECT_EQ(std::string(kit_control.sysop_name), std::string(39, 'w')); }},
+        {"only CR bytes", std::string(5000, '\r'), [] { EXPECT_STREQ(kit_control.sysop_name, "No Name"); }},
     };
     for (const auto& c : cases) {
         write_bytes(cfg, c.file);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "doorkit/od.h"
+#include "doorkit/kit.h"
 #include "tests/confeditor/editor_kit.h"
 
 namespace {
@@ -12,10 +12,10 @@ namespace {
 class ConsoleCharset : public ::testing::Test {
 protected:
     void SetUp() override {
-        od_kit_reset();
-        od_control.user_ansi = true;
+        kit_reset();
+        kit_control.user_ansi = true;
     }
-    void TearDown() override { od_kit_reset(); }
+    void TearDown() override { kit_reset(); }
 };
 
 // The operator's terminal decides how code page 437 text goes out: as it
@@ -23,10 +23,10 @@ protected:
 // own controls (and the sequences made of them) untouched.
 TEST_F(ConsoleCharset, CodePageBytesFollowTheTerminalsCharacterSet) {
     const unsigned char box[8] = {0xDA, 0xC4, 0xB7, 0xB3, 0xD4, 0xBC, 0xCD, 0xBA};
-    memcpy(od_control.od_box_chars, box, 8);
+    memcpy(kit_control.kit_box_chars, box, 8);
     auto screen = [] {
-        od_draw_box(1, 1, 3, 3);
-        od_printf("\n\r\1\x7f\xB0\b \b\t\a\x1b[m");
+        kit_draw_box(1, 1, 3, 3);
+        kit_printf("\n\r\1\x7f\xB0\b \b\t\a\x1b[m");
     };
     const struct {
         const char* locale;
@@ -41,7 +41,7 @@ TEST_F(ConsoleCharset, CodePageBytesFollowTheTerminalsCharacterSet) {
     };
     for (const auto& c : cases) {
         ScriptedConsole con("", c.locale);
-        od_console_open();
+        kit_console_open();
         screen();
         EXPECT_EQ(con.out, c.bytes) << c.locale;
     }

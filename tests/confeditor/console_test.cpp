@@ -3,7 +3,7 @@
 // single-key answers, and the keys of a POSIX terminal.
 #include <gtest/gtest.h>
 
-#include "doorkit/od.h"
+#include "doorkit/kit.h"
 #include "tests/confeditor/editor_kit.h"
 #include "tests/support/fake_terminal.h"
 
@@ -12,17 +12,17 @@ namespace {
 class Console : public ::testing::Test {
 protected:
     void SetUp() override {
-        od_kit_reset();
-        od_control.user_ansi = true;
+        kit_reset();
+        kit_control.user_ansi = true;
     }
-    void TearDown() override { od_kit_reset(); }
+    void TearDown() override { kit_reset(); }
 };
 
 // Output of `show` on a console just opened (colours not known yet).
 template <typename Fn>
 std::string shown(Fn&& show, const std::string& keys = "") {
     ScriptedConsole con(keys);
-    od_console_open();
+    kit_console_open();
     show();
     return con.out;
 }
@@ -54,53 +54,53 @@ TEST_F(Console, MarkupBecomesColourSequencesOfWhatChanged) {
     for (const auto& c : cases) {
         const char* format = c.format;
         const char* arg = c.arg;
-        EXPECT_EQ(shown([&] { od_printf(format, arg); }), c.bytes) << c.format;
+        EXPECT_EQ(shown([&] { kit_printf(format, arg); }), c.bytes) << c.format;
     }
 }
 
 TEST_F(Console, FormattedTextIsCutToTheWorkBuffer) {
     std::string long_text(600, 'x');
-    std::string out = shown([&] { od_printf("`cyan`%s", long_text.c_str()); });
+    std::string out = shown([&] { kit_printf("`cyan`%s", long_text.c_str()); });
     EXPECT_EQ(out, "\033[0;36;40m" + std::string(511 - 6, 'x'));
     int n = 0;
-    shown([&] { n = od_printf("%s", long_text.c_str()); });
+    shown([&] { n = kit_printf("%s", long_text.c_str()); });
     EXPECT_EQ(n, 600);
 }
 
 TEST_F(Console, RepeatAndPlainStrings) {
-    EXPECT_EQ(shown([] { od_repeat('-', 3); }), "\033[0;37;40m---");
-    EXPECT_EQ(shown([] { od_repeat('-', 0); }), "");
-    EXPECT_EQ(shown([] { od_printf("`bright red`"); od_disp_str("a@b`c`"); }), "\033[0;1;31;40ma@b`c`");
+    EXPECT_EQ(shown([] { kit_repeat('-', 3); }), "\033[0;37;40m---");
+    EXPECT_EQ(shown([] { kit_repeat('-', 0); }), "");
+    EXPECT_EQ(shown([] { kit_printf("`bright red`"); kit_disp_str("a@b`c`"); }), "\033[0;1;31;40ma@b`c`");
 }
 
 TEST_F(Console, BoxesAndCursorWithinTheScreenOnly) {
     const unsigned char box[8] = {'1', '-', '2', '|', '3', '4', '=', '!'};
-    memcpy(od_control.od_box_chars, box, 8);
-    EXPECT_EQ(shown([] { od_draw_box(1, 1, 4, 3); }),
+    memcpy(kit_control.kit_box_chars, box, 8);
+    EXPECT_EQ(shown([] { kit_draw_box(1, 1, 4, 3); }),
               "\033[0;37;40m\033[1;1H1--2\033[2;1H|  !\033[3;1H3==4");
-    EXPECT_EQ(shown([] { od_draw_box(77, 24, 80, 25); }), "\033[0;37;40m\033[24;77H1--2\033[25;77H3==4");
+    EXPECT_EQ(shown([] { kit_draw_box(77, 24, 80, 25); }), "\033[0;37;40m\033[24;77H1--2\033[25;77H3==4");
     const int refused[][4] = {{0, 1, 4, 3}, {1, 0, 4, 3}, {1, 1, 81, 3}, {1, 1, 4, 26}, {4, 1, 4, 3}, {1, 3, 4, 3},
                               {5, 1, 4, 3}};
     for (const auto& b : refused)
-        EXPECT_EQ(shown([&] { od_draw_box(b[0], b[1], b[2], b[3]); }), "") << b[0] << "," << b[1] << "," << b[2] << ","
+        EXPECT_EQ(shown([&] { kit_draw_box(b[0], b[1], b[2], b[3]); }), "") << b[0] << "," << b[1] << "," << b[2] << ","
                                                                            << b[3];
-    EXPECT_EQ(shown([] { od_set_cursor(14, 7); }), "\033[14;7H");
-    EXPECT_EQ(shown([] { od_set_cursor(25, 80); }), "\033[25;80H");
-    EXPECT_EQ(shown([] { od_set_cursor(0, 7); od_set_cursor(14, 81); od_set_cursor(26, 1); }), "");
+    EXPECT_EQ(shown([] { kit_set_cursor(14, 7); }), "\033[14;7H");
+    EXPECT_EQ(shown([] { kit_set_cursor(25, 80); }), "\033[25;80H");
+    EXPECT_EQ(shown([] { kit_set_cursor(0, 7); kit_set_cursor(14, 81); kit_set_cursor(26, 1); }), "");
 
-    od_control.user_ansi = false;
-    EXPECT_EQ(shown([] { od_draw_box(5, 12, 75, 16); od_set_cursor(14, 7); }), "") << "no ANSI, no AVATAR";
-    od_control.user_avatar = true;
-    EXPECT_NE(shown([] { od_draw_box(5, 12, 75, 16); }), "");
+    kit_control.user_ansi = false;
+    EXPECT_EQ(shown([] { kit_draw_box(5, 12, 75, 16); kit_set_cursor(14, 7); }), "") << "no ANSI, no AVATAR";
+    kit_control.user_avatar = true;
+    EXPECT_NE(shown([] { kit_draw_box(5, 12, 75, 16); }), "");
 }
 
 TEST_F(Console, ClosedConsoleShowsNothingAndReadsNoKeys) {
     ScriptedConsole con("abc");
-    od_printf("`cyan`text");
-    od_repeat('x', 5);
-    od_console_clear();
-    od_draw_box(1, 1, 10, 5);
-    EXPECT_EQ(od_get_answer("abc"), '\0');
+    kit_printf("`cyan`text");
+    kit_repeat('x', 5);
+    kit_console_clear();
+    kit_draw_box(1, 1, 10, 5);
+    EXPECT_EQ(kit_get_answer("abc"), '\0');
     EXPECT_EQ(con.out, "");
     EXPECT_EQ(con.keys_left(), 3u);
 }
@@ -117,8 +117,8 @@ TEST_F(Console, AnswersAreReturnedAsWrittenInTheList) {
     };
     for (const auto& c : cases) {
         ScriptedConsole con(c.keys);
-        od_console_open();
-        EXPECT_EQ(od_get_answer(c.list), c.answer) << c.list << " / " << c.keys;
+        kit_console_open();
+        EXPECT_EQ(kit_get_answer(c.list), c.answer) << c.list << " / " << c.keys;
         EXPECT_EQ(con.keys_left(), c.left) << c.list;
     }
 }
@@ -126,17 +126,17 @@ TEST_F(Console, AnswersAreReturnedAsWrittenInTheList) {
 TEST_F(Console, LineInputAtTheEndOfInputLeavesTheBufferAlone) {
     char buffer[10] = "old";
     ScriptedConsole con("new");
-    od_console_open();
-    od_input_str(buffer, 9, 32, 127);
+    kit_console_open();
+    kit_input_str(buffer, 9, 32, 127);
     EXPECT_STREQ(buffer, "old");
-    EXPECT_TRUE(od_console_ended());
-    EXPECT_EQ(od_get_answer("x"), '\0') << "stays ended";
+    EXPECT_TRUE(kit_console_ended());
+    EXPECT_EQ(kit_get_answer("x"), '\0') << "stays ended";
 }
 
 // The console's own key reader on a POSIX terminal (host keys scripted).
 TEST_F(Console, TerminalKeysArriveAsThePcWouldGiveThem) {
-    od_console_reset();
-    const OdConsole real = od_console;
+    kit_console_reset();
+    const KitConsole real = kit_console;
     const struct {
         const char* what;
         std::string bytes;
@@ -160,10 +160,10 @@ TEST_F(Console, TerminalKeysArriveAsThePcWouldGiveThem) {
         FakeTerminal term;
         term.keys(c.bytes);
         ScriptedConsole con("");
-        od_console_open();
-        od_console.key = real.key;  // after opening: the real terminal stays untouched
+        kit_console_open();
+        kit_console.key = real.key;  // after opening: the real terminal stays untouched
         std::vector<int> got;
-        for (int k; (k = od_get_key()) != 0;) got.push_back(k);
+        for (int k; (k = kit_get_key()) != 0;) got.push_back(k);
         EXPECT_EQ(got, c.keys) << c.what;
     }
     // an Escape typed alone, a key later: two keys
@@ -171,10 +171,10 @@ TEST_F(Console, TerminalKeysArriveAsThePcWouldGiveThem) {
     term.keys("\033");
     term.key_after(2000, 'q');
     ScriptedConsole con("");
-    od_console_open();
-    od_console.key = real.key;
-    EXPECT_EQ(od_get_key(), 27);
-    EXPECT_EQ(od_get_key(), 'q');
+    kit_console_open();
+    kit_console.key = real.key;
+    EXPECT_EQ(kit_get_key(), 27);
+    EXPECT_EQ(kit_get_key(), 'q');
 }
 
 }  // namespace

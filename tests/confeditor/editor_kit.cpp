@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/bounded.h"
-#include "doorkit/od.h"
+#include "doorkit/kit.h"
 #include "pelvane/pelvane.h"
 #include "pelvane/version.h"
 #include "tests/support/test_env.h"
@@ -148,27 +148,27 @@ PinnedLocale::~PinnedLocale() {
 }
 
 ScriptedConsole::ScriptedConsole(const std::string& keys, const char* locale) : locale_(locale), keys_(keys) {
-    od_console_reset();
+    kit_console_reset();
     current = this;
-    od_console = OdConsole{ScriptedConsoleHooks::out, ScriptedConsoleHooks::key};
+    kit_console = KitConsole{ScriptedConsoleHooks::out, ScriptedConsoleHooks::key};
 }
 
 ScriptedConsole::~ScriptedConsole() {
-    od_console_close();
-    od_console_reset();
+    kit_console_close();
+    kit_console_reset();
     current = nullptr;
 }
 
 // ---------------------------------------------------------------- editor
 
 void prepare_editor(const std::string& config_path) {
-    od_control_reset();
-    od_kit_state = OdKitState{};
-    copy_field(od_control.od_prog_name, PELV_PROGRAM_NAME);
+    kit_control_reset();
+    kit_state = KitState{};
+    copy_field(kit_control.kit_prog_name, PELV_PROGRAM_NAME);
     copy_field(configfile, config_path.c_str());
-    od_control.od_config_filename = configfile;
-    od_control.od_force_local = true;
-    od_control.user_ansi = true;  // what the kit's start-up gives in local mode
+    kit_control.kit_config_filename = configfile;
+    kit_control.kit_force_local = true;
+    kit_control.user_ansi = true;  // what the kit's start-up gives in local mode
 }
 
 Screen EditorRun::screen_at(size_t k) const {

@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <random>
 
-#include "doorkit/od.h"
+#include "doorkit/kit.h"
 #include "host/host.h"
 #include "pelvane/pelvane.h"
 #include "tests/confeditor/editor_kit.h"
@@ -166,8 +166,8 @@ struct TextItemCase {
 };
 
 const TextItemCase kTextItems[] = {
-    {'A', 1, "SysopName", 39, od_control.sysop_name},
-    {'B', 2, "SystemName", 39, od_control.system_name},
+    {'A', 1, "SysopName", 39, kit_control.sysop_name},
+    {'B', 2, "SystemName", 39, kit_control.system_name},
     {'D', 3, "InternetOption", 24, internet},
     {'E', 4, "TimeZone", 14, timezones},
     {'G', 14, "int_add", 49, int_add},
@@ -257,8 +257,8 @@ TEST_F(Editor, ColourMenuShowsItsLinesAndTheCtrlAGlyph) {
     EXPECT_EQ(s.row(1), "                    Pelvane 2.23 Configuration");
     EXPECT_EQ(s.attr(1, 21), 0x0B);
     EXPECT_EQ(s.row(2), std::string(79, '\xC4'));
-    EXPECT_EQ(s.row(3), "Use valid Synchronet Ctrl-A codes.  See your Synchronet");
-    EXPECT_EQ(s.row(4), "manual for more information.  Press Ctrl-A for \1.");
+    EXPECT_EQ(s.row(3), "Use valid BBS Ctrl-A codes.  See the manual of your BBS");
+    EXPECT_EQ(s.row(4), "for more information.  Press Ctrl-A for \1.");
     for (int i = 0; i < 9; i++) {
         std::string defaults[9] = {"\1g", "\1g\1h", "\1b\1h", "\1c\1h", "\1w\1h", "\1m\1h", "\1y\1h", "\1c", "\1k\1h"};
         EXPECT_EQ(s.row(6 + i), item_row(kColours[i].key, kColours[i].label, defaults[i], 35)) << i;
@@ -321,8 +321,8 @@ TEST_F(Editor, HandWrittenFileIsReadByPositionAndRewrittenInOrder) {
                 "LocalMode\r\n"
                 "; trailing comment\r\n");
     EditorRun r = run_editor(cfg, "Q\r");
-    EXPECT_STREQ(od_control.sysop_name, "MyName");
-    EXPECT_STREQ(od_control.system_name, "My Board");
+    EXPECT_STREQ(kit_control.sysop_name, "MyName");
+    EXPECT_STREQ(kit_control.system_name, "My Board");
     EXPECT_STREQ(internet, "gate@host.example");
     EXPECT_STREQ(timezones, "TZ=EST5EDT");
     EXPECT_STREQ(c_sen, "\1r");
@@ -401,7 +401,7 @@ TEST_F(Editor, AnsweringNoLeavesTheFileByteIdentical) {
         write_bytes(cfg, original);
         run_editor(cfg, std::string("AChanged\rFJKAx\rQD\rQ") + answer);
         EXPECT_EQ(read_bytes(cfg), original) << answer;
-        EXPECT_STREQ(od_control.sysop_name, "Changed");
+        EXPECT_STREQ(kit_control.sysop_name, "Changed");
     }
 }
 
@@ -422,19 +422,19 @@ TEST_F(Editor, FileWrittenByTheEditorIsReadByTheDoorIntoTheSameSettings) {
     const char* fields[] = {internet, timezones, c_sen,   c_ndt,  c_bord,  c_head,   c_num,
                             c_adds,   c_input,   c_info,  c_empt, int_add, fido_add, qwk_add};
 
-    od_control_reset();
-    od_kit_state = OdKitState{};
+    kit_control_reset();
+    kit_state = KitState{};
     pelvane_settings_defaults();
-    od_control.od_config_filename = configfile;
-    od_control.od_config_function = MyConfig;
+    kit_control.kit_config_filename = configfile;
+    kit_control.kit_config_function = MyConfig;
     option_config();
     for (size_t i = 0; i < sizeof fields / sizeof fields[0]; i++)
         EXPECT_STREQ(fields[i], expected[i].value) << expected[i].name;
     EXPECT_EQ(realnames, 'Y');
-    EXPECT_STREQ(od_control.sysop_name, "Dana Sysop");
-    EXPECT_STREQ(od_control.system_name, "The Test Board");
-    EXPECT_TRUE(od_control.od_nolog);
-    EXPECT_EQ(od_control.od_error, 0);
+    EXPECT_STREQ(kit_control.sysop_name, "Dana Sysop");
+    EXPECT_STREQ(kit_control.system_name, "The Test Board");
+    EXPECT_TRUE(kit_control.kit_nolog);
+    EXPECT_EQ(kit_control.kit_error, 0);
 }
 
 // ---------------------------------------------------------------- failures

@@ -131,10 +131,10 @@ TEST(EditorInATerminal, SysopEditsAndSavesUnderTmux) {
     EXPECT_EQ(s[2], "  [A] SysOp Name                    : Tmux Sysop");
 
     t.type("k");
-    s = t.wait_for("Use valid Synchronet");
-    EXPECT_EQ(s[2], "Use valid Synchronet Ctrl-A codes.  See your Synchronet");
+    s = t.wait_for("Use valid BBS");
+    EXPECT_EQ(s[2], "Use valid BBS Ctrl-A codes.  See the manual of your BBS");
     raw = read_bytes(dir / "raw.out");
-    EXPECT_NE(raw.find("manual for more information.  Press Ctrl-A for \1.\n\r"), std::string::npos)
+    EXPECT_NE(raw.find("for more information.  Press Ctrl-A for \1.\n\r"), std::string::npos)
         << "the Ctrl-A byte itself, for the console to show as its glyph";
     size_t item_a = raw.find("Plain Words of Date and Time Line  : ");
     ASSERT_NE(item_a, std::string::npos);
@@ -146,7 +146,7 @@ TEST(EditorInATerminal, SysopEditsAndSavesUnderTmux) {
     t.type("r");
     t.key_hex("01");
     t.type("h\r");
-    t.wait_for("Use valid Synchronet");
+    t.wait_for("Use valid BBS");
     t.type("Q");
     t.wait_for("Quit Configuration");
     t.type("Q");
@@ -203,8 +203,8 @@ TEST(EditorInATerminal, Utf8TerminalShowsTheFramesInTheirCells) {
     EXPECT_EQ(s[2], "  [A] SysOp Name                    : Tmux Sysop");
 
     t.type("k");
-    s = t.wait_for("Use valid Synchronet");
-    EXPECT_EQ(s[3], "manual for more information.  Press Ctrl-A for \u263A.") << "Ctrl-A shows as its glyph";
+    s = t.wait_for("Use valid BBS");
+    EXPECT_EQ(s[3], "for more information.  Press Ctrl-A for \u263A.") << "Ctrl-A shows as its glyph";
     EXPECT_EQ(s[5], "  [A] Plain Words of Date and Time Line  : \u263Ag") << "c_sen's Ctrl-A as well";
     EXPECT_EQ(s[6], "  [B] " + std::string("Title, Name, Date, and Time ").append(7, ' ') + ": \u263Ag\u263Ah");
     t.type("Q");

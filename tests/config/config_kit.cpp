@@ -12,17 +12,17 @@ std::vector<std::pair<std::string, std::string>> handed;
 void record_handler(char* keyword, char* value) { handed.emplace_back(keyword, value); }
 
 void reset_door_and_kit() {
-    od_control_reset();
-    od_kit_state = OdKitState{};
+    kit_control_reset();
+    kit_state = KitState{};
     pelvane_settings_defaults();
     handed.clear();
 }
 
 void run_reader(const std::string& path, void (*handler)(char*, char*)) {
     copy_field(path_buf, path.c_str());
-    od_control.od_config_filename = path_buf;
-    od_control.od_config_file = option_config;
-    od_control.od_config_function = handler;
+    kit_control.kit_config_filename = path_buf;
+    kit_control.kit_config_file = option_config;
+    kit_control.kit_config_function = handler;
     option_config();
 }
 

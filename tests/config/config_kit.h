@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "doorkit/od.h"
+#include "doorkit/kit.h"
 #include "pelvane/pelvane.h"
 #include "tests/support/scratch_files.h"
 

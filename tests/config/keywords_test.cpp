@@ -83,52 +83,52 @@ TEST_F(KitKeywords, FileWithEveryKitKeywordIsAcceptedAndStored) {
 
     ConfigFile f(file, record_handler);
     EXPECT_EQ(handed.size(), 50u) << "every keyword line goes to the handler too";
-    EXPECT_EQ(od_control.od_error, 0);
-    EXPECT_EQ(od_control.od_node, 3);
-    EXPECT_STREQ(od_control.info_path, "/bbs/node3/");
-    EXPECT_STREQ(od_control.od_logfile_name, "PELV.LOG");
-    EXPECT_EQ(od_control.od_pagestartmin, static_cast<unsigned>((today + 1) * 60 + 5)) << "today's line only";
-    EXPECT_EQ(od_control.od_pageendmin, static_cast<unsigned>((today + 2) * 60 + 10));
-    EXPECT_EQ(od_control.od_maxtime, 45u);
-    EXPECT_STREQ(od_control.sysop_name, "Dana Sysop");
-    EXPECT_STREQ(od_control.system_name, "The Test Board");
-    EXPECT_TRUE(od_control.od_noswap);
-    EXPECT_STREQ(od_control.od_swapping_path, "/tmp/swap");
-    EXPECT_TRUE(od_control.od_swapping_noems);
-    EXPECT_EQ(od_control.od_locked_bps, 115200ul);
-    EXPECT_EQ(od_control.od_serial_port, 2);
-    EXPECT_STREQ(od_control.od_custom_file, "DOOR.SYS") << "local mode came later in the file";
-    ASSERT_EQ(od_control.od_custom_line_count, 4);
-    EXPECT_EQ(od_control.od_custom_line[0], OD_CL_USERNAME);
-    EXPECT_EQ(od_control.od_custom_line[1], OD_CL_MINUTESLEFT);
-    EXPECT_EQ(od_control.od_custom_line[2], OD_CL_IGNORE) << "an unknown type keeps its line's place";
-    EXPECT_EQ(od_control.od_custom_line[3], OD_CL_RIP);
-    EXPECT_EQ(od_control.od_inactivity, 300u);
-    EXPECT_EQ(od_control.od_page_len, 12);
-    EXPECT_EQ(od_control.od_chat_user_colour, 0x0A);
-    EXPECT_EQ(od_control.od_chat_sysop_colour, 0x16);
-    EXPECT_EQ(od_control.od_list_title_col, 0x0F);
-    EXPECT_EQ(od_control.od_list_name_col, 0x03);
-    EXPECT_EQ(od_control.od_list_size_col, 0x05);
-    EXPECT_EQ(od_control.od_list_comment_col, 0x04);
-    EXPECT_EQ(od_control.od_list_offline_col, 0x87);
-    EXPECT_STREQ(od_control.od_personality, "Standard");
-    EXPECT_TRUE(od_control.od_no_fossil);
-    EXPECT_EQ(od_control.od_port_address, 0x3F8);
-    EXPECT_EQ(od_control.od_irq, 4);
-    EXPECT_EQ(od_control.od_receive_buffer, 2048u);
-    EXPECT_EQ(od_control.od_transmit_buffer, 1024u);
-    EXPECT_EQ(od_control.od_page_prompt_colour, 0x06);
-    EXPECT_TRUE(od_control.od_force_local);
-    EXPECT_EQ(od_control.od_menu_title_col, 0x1B);
-    EXPECT_EQ(od_control.od_menu_border_col, 0x01);
-    EXPECT_EQ(od_control.od_menu_text_col, 0x70);
-    EXPECT_EQ(od_control.od_menu_key_col, 0x0C);
-    EXPECT_EQ(od_control.od_menu_highlight_col, 0x47);
-    EXPECT_EQ(od_control.od_menu_highkey_col, 0x4E);
-    EXPECT_TRUE(od_control.od_nofifo);
-    EXPECT_EQ(od_control.od_fifo_trigger, 8);
-    EXPECT_STREQ(od_control.od_door_dir, door.path().c_str()) << "trailing '/' dropped";
+    EXPECT_EQ(kit_control.kit_error, 0);
+    EXPECT_EQ(kit_control.kit_node, 3);
+    EXPECT_STREQ(kit_control.info_path, "/bbs/node3/");
+    EXPECT_STREQ(kit_control.kit_logfile_name, "PELV.LOG");
+    EXPECT_EQ(kit_control.kit_pagestartmin, static_cast<unsigned>((today + 1) * 60 + 5)) << "today's line only";
+    EXPECT_EQ(kit_control.kit_pageendmin, static_cast<unsigned>((today + 2) * 60 + 10));
+    EXPECT_EQ(kit_control.kit_maxtime, 45u);
+    EXPECT_STREQ(kit_control.sysop_name, "Dana Sysop");
+    EXPECT_STREQ(kit_control.system_name, "The Test Board");
+    EXPECT_TRUE(kit_control.kit_noswap);
+    EXPECT_STREQ(kit_control.kit_swapping_path, "/tmp/swap");
+    EXPECT_TRUE(kit_control.kit_swapping_noems);
+    EXPECT_EQ(kit_control.kit_locked_bps, 115200ul);
+    EXPECT_EQ(kit_control.kit_serial_port, 2);
+    EXPECT_STREQ(kit_control.kit_custom_file, "DOOR.SYS") << "local mode came later in the file";
+    ASSERT_EQ(kit_control.kit_custom_line_count, 4);
+    EXPECT_EQ(kit_control.kit_custom_line[0], KIT_CL_USERNAME);
+    EXPECT_EQ(kit_control.kit_custom_line[1], KIT_CL_MINUTESLEFT);
+    EXPECT_EQ(kit_control.kit_custom_line[2], KIT_CL_IGNORE) << "an unknown type keeps its line's place";
+    EXPECT_EQ(kit_control.kit_custom_line[3], KIT_CL_RIP);
+    EXPECT_EQ(kit_control.kit_inactivity, 300u);
+    EXPECT_EQ(kit_control.kit_page_len, 12);
+    EXPECT_EQ(kit_control.kit_chat_user_colour, 0x0A);
+    EXPECT_EQ(kit_control.kit_chat_sysop_colour, 0x16);
+    EXPECT_EQ(kit_control.kit_list_title_col, 0x0F);
+    EXPECT_EQ(kit_control.kit_list_name_col, 0x03);
+    EXPECT_EQ(kit_control.kit_list_size_col, 0x05);
+    EXPECT_EQ(kit_control.kit_list_comment_col, 0x04);
+    EXPECT_EQ(kit_control.kit_list_offline_col, 0x87);
+    EXPECT_STREQ(kit_control.kit_personality, "Standard");
+    EXPECT_TRUE(kit_control.kit_no_fossil);
+    EXPECT_EQ(kit_control.kit_port_address, 0x3F8);
+    EXPECT_EQ(kit_control.kit_irq, 4);
+    EXPECT_EQ(kit_control.kit_receive_buffer, 2048u);
+    EXPECT_EQ(kit_control.kit_transmit_buffer, 1024u);
+    EXPECT_EQ(kit_control.kit_page_prompt_colour, 0x06);
+    EXPECT_TRUE(kit_control.kit_force_local);
+    EXPECT_EQ(kit_control.kit_menu_title_col, 0x1B);
+    EXPECT_EQ(kit_control.kit_menu_border_col, 0x01);
+    EXPECT_EQ(kit_control.kit_menu_text_col, 0x70);
+    EXPECT_EQ(kit_control.kit_menu_key_col, 0x0C);
+    EXPECT_EQ(kit_control.kit_menu_highlight_col, 0x47);
+    EXPECT_EQ(kit_control.kit_menu_highkey_col, 0x4E);
+    EXPECT_TRUE(kit_control.kit_nofifo);
+    EXPECT_EQ(kit_control.kit_fifo_trigger, 8);
+    EXPECT_STREQ(kit_control.kit_door_dir, door.path().c_str()) << "trailing '/' dropped";
     EXPECT_EQ(fs::current_path(), fs::canonical(door.path()));
 }
 
@@ -138,20 +138,20 @@ TEST_F(KitKeywords, NumbersOfEightBitsAndLimitsOfTheirOwn) {
         long (*get)();
         long expected;
     } cases[] = {
-        {"SerialPort 258", [] { return long{od_control.od_serial_port}; }, 2},
-        {"PageDuration 300", [] { return long{od_control.od_page_len}; }, 44},
-        {"MaximumDoorTime 0", [] { return long(od_control.od_maxtime); }, 0},
-        {"MaximumDoorTime 1441", [] { return long(od_control.od_maxtime); }, 0},
-        {"MaximumDoorTime 1440", [] { return long(od_control.od_maxtime); }, 1440},
-        {"InactivityTimeout 0", [] { return long(od_control.od_inactivity); }, 999},
-        {"InactivityTimeout 40000", [] { return long(od_control.od_inactivity); }, 999},
-        {"InactivityTimeout -20", [] { return long(od_control.od_inactivity); }, 20},
-        {"InactivityTimeout 32767", [] { return long(od_control.od_inactivity); }, 32767},
-        {"PortAddress F8", [] { return long{od_control.od_port_address}; }, 8},
+        {"SerialPort 258", [] { return long{kit_control.kit_serial_port}; }, 2},
+        {"PageDuration 300", [] { return long{kit_control.kit_page_len}; }, 44},
+        {"MaximumDoorTime 0", [] { return long(kit_control.kit_maxtime); }, 0},
+        {"MaximumDoorTime 1441", [] { return long(kit_control.kit_maxtime); }, 0},
+        {"MaximumDoorTime 1440", [] { return long(kit_control.kit_maxtime); }, 1440},
+        {"InactivityTimeout 0", [] { return long(kit_control.kit_inactivity); }, 999},
+        {"InactivityTimeout 40000", [] { return long(kit_control.kit_inactivity); }, 999},
+        {"InactivityTimeout -20", [] { return long(kit_control.kit_inactivity); }, 20},
+        {"InactivityTimeout 32767", [] { return long(kit_control.kit_inactivity); }, 32767},
+        {"PortAddress F8", [] { return long{kit_control.kit_port_address}; }, 8},
     };
     for (const auto& c : cases) {
         reset_door_and_kit();
-        od_control.od_inactivity = 999;  // the kit's own default
+        kit_control.kit_inactivity = 999;  // the kit's own default
         ConfigFile f(std::string(c.line) + "\r\n");
         EXPECT_EQ(c.get(), c.expected) << c.line;
     }
@@ -162,18 +162,18 @@ TEST_F(KitKeywords, NodeFromTaskVariableWins) {
     std::string keep = saved ? saved : "";
     set_test_env("TASK", "7");
     { ConfigFile f("Node 3\r\n"); }
-    EXPECT_EQ(od_control.od_node, 7);
+    EXPECT_EQ(kit_control.kit_node, 7);
     set_test_env("TASK", nullptr);
     reset_door_and_kit();
     { ConfigFile f("Node 3\r\n"); }
-    EXPECT_EQ(od_control.od_node, 3);
+    EXPECT_EQ(kit_control.kit_node, 3);
     if (saved) set_test_env("TASK", keep.c_str());
 }
 
 TEST_F(KitKeywords, CustomFileNameIgnoredInLocalMode) {
-    od_control.od_force_local = true;
+    kit_control.kit_force_local = true;
     ConfigFile f("CustomFileName DOOR.SYS\r\n");
-    EXPECT_STREQ(od_control.od_custom_file, "");
+    EXPECT_STREQ(kit_control.kit_custom_file, "");
 }
 
 // The handler sees the kit as it was before its initialisation: the names,
@@ -183,8 +183,8 @@ unsigned seen_inactivity = 0;
 fs::path seen_cwd;
 void peek_handler(char* keyword, char*) {
     if (std::string(keyword) != "LAST") return;
-    seen_sysop = od_control.sysop_name;
-    seen_inactivity = od_control.od_inactivity;
+    seen_sysop = kit_control.sysop_name;
+    seen_inactivity = kit_control.kit_inactivity;
     seen_cwd = fs::current_path();
 }
 
@@ -197,19 +197,19 @@ TEST_F(KitKeywords, HeldBackSettingsArriveAfterTheFileIsRead) {
     EXPECT_EQ(seen_sysop, "");
     EXPECT_EQ(seen_inactivity, 0u);
     EXPECT_EQ(seen_cwd, before);
-    EXPECT_STREQ(od_control.sysop_name, "Dana");
-    EXPECT_EQ(od_control.od_inactivity, 77u);
+    EXPECT_STREQ(kit_control.sysop_name, "Dana");
+    EXPECT_EQ(kit_control.kit_inactivity, 77u);
     EXPECT_EQ(fs::current_path(), fs::canonical(door.path()));
-    EXPECT_TRUE(od_kit_state.restore_dir);
-    EXPECT_EQ(fs::path(od_kit_state.saved_dir), before);
-    EXPECT_FALSE(od_kit_state.reader_guard);
-    EXPECT_FALSE(od_kit_state.from_reader);
+    EXPECT_TRUE(kit_state.restore_dir);
+    EXPECT_EQ(fs::path(kit_state.saved_dir), before);
+    EXPECT_FALSE(kit_state.reader_guard);
+    EXPECT_FALSE(kit_state.from_reader);
 }
 
 TEST_F(KitKeywords, NamesKeepThirtyNineCharacters) {
     ConfigFile f("SysopName " + std::string(50, 's') + "\r\nSystemName " + std::string(45, 'b') + "\r\n");
-    EXPECT_EQ(std::string(od_control.sysop_name), std::string(39, 's'));
-    EXPECT_EQ(std::string(od_control.system_name), std::string(39, 'b'));
+    EXPECT_EQ(std::string(kit_control.sysop_name), std::string(39, 's'));
+    EXPECT_EQ(std::string(kit_control.system_name), std::string(39, 'b'));
 }
 
 TEST_F(KitKeywords, DoorDirValueRules) {
@@ -233,8 +233,8 @@ TEST_F(KitKeywords, DoorDirValueRules) {
         fs::current_path(start);
         fs::path before = fs::current_path();
         ConfigFile f("DoorDir " + c.value + "\r\n");
-        EXPECT_EQ(od_control.od_door_dir, c.stored) << c.value;
-        EXPECT_EQ(od_kit_state.restore_dir, c.changes) << c.value;
+        EXPECT_EQ(kit_control.kit_door_dir, c.stored) << c.value;
+        EXPECT_EQ(kit_state.restore_dir, c.changes) << c.value;
         if (c.changes)
             EXPECT_EQ(fs::current_path(), fs::canonical(c.stored)) << c.value;
         else
@@ -254,10 +254,10 @@ TEST_F(KitKeywords, DoorDirIsRestoredWhenTheKitEndsTheProgram) {
         ConfigFile f("DoorDir " + door.path() + "\r\n");
         ASSERT_EQ(fs::current_path(), fs::canonical(door.path()));
         FakeTerminal term;
-        EXPECT_EQ(exit_code_of([] { od_exit(3, false); }), 3);
+        EXPECT_EQ(exit_code_of([] { kit_exit(3, false); }), 3);
     }
     EXPECT_EQ(fs::current_path(), start);
-    EXPECT_FALSE(od_kit_state.restore_dir);
+    EXPECT_FALSE(kit_state.restore_dir);
 }
 
 }  // namespace

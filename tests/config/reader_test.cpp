@@ -153,14 +153,14 @@ TEST_F(Reader, FileOfOnlyCommentsBlanksAndOtherKeywordsKeepsDoorDefaults) {
     EXPECT_STREQ(fido_add, "Not_Available");
     EXPECT_STREQ(qwk_add, "Not_Available");
     EXPECT_EQ(realnames, 0);
-    EXPECT_EQ(od_control.od_error, 0);
+    EXPECT_EQ(kit_control.kit_error, 0);
 }
 
 // The kit turns its log off anyway once started, so the keyword is seen
 // from a handler on a later line.
 bool nolog_seen = false;
 void nolog_peek(char* keyword, char*) {
-    if (std::string(keyword) == "LAST") nolog_seen = od_control.od_nolog;
+    if (std::string(keyword) == "LAST") nolog_seen = kit_control.kit_nolog;
 }
 
 TEST_F(Reader, DisableLoggingActsButItsCommentedFormDoesNot) {
@@ -189,7 +189,7 @@ TEST_F(Reader, MissingFileSetsErrorFourAndKeepsDefaults) {
                              std::string("")}) {
         reset_door_and_kit();
         run_reader(path);
-        EXPECT_EQ(od_control.od_error, 4) << path;
+        EXPECT_EQ(kit_control.kit_error, 4) << path;
         EXPECT_STREQ(int_add, "Not_Available") << path;
     }
 }
@@ -202,7 +202,7 @@ TEST_F(Reader, FallsBackToTheBareNameInTheCurrentDirectory) {
         reset_door_and_kit();
         run_reader(path);
         EXPECT_STREQ(timezones, "TZ=CWD0") << path;
-        EXPECT_EQ(od_control.od_error, 0) << path;
+        EXPECT_EQ(kit_control.kit_error, 0) << path;
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "doorkit/od.h"
+#include "doorkit/kit.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST(ConfigValues, ColourWords) {
         {"CYAN" + std::string(40, 'x'), 0x07},
         {std::string(300, 'r') + " green", 0x02},
     };
-    for (const auto& c : cases) EXPECT_EQ(od_colour_config(c.text.c_str()), c.attr) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(kit_colour_config(c.text.c_str()), c.attr) << c.text;
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include <set>
 #include <sstream>
 
-#include "doorkit/od.h"
+#include "doorkit/kit.h"
 #include "mylibs/msgfiles.h"
 #include "pelvane/book_internal.h"
 #include "pelvcnv/convert.h"
@@ -149,7 +149,7 @@ TEST_F(CrashStates, ConfigurationSave) {
     });
     const std::string new_cfg = "SysopName New Sysop\r\nBBSName New BBS\r\n";
     Judge judge = [&](const std::string& dir, bool restore) {
-        return replaced_file(dir, "PELVANE.CFG", restore, od_config_file_whole, {old_cfg, new_cfg});
+        return replaced_file(dir, "PELVANE.CFG", restore, kit_config_file_whole, {old_cfg, new_cfg});
     };
     report("configuration save", judge_all(r, judge, false, scratch()), judge_all(r, judge, true, scratch()));
 }

@@ -408,7 +408,7 @@ TEST_F(Editor, ScrambledKeysNeverOverrun) {
 
 TEST(Redrwstr, PadsOrCutsToTheLength) {
     FakeTerminal t;
-    xsdk_reset_all();
+    bbsio_reset_all();
     user_misc = UM_ANSI;
     char text[] = "abcdef";
     redrwstr(text, 2, 4, 0);

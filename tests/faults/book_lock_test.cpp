@@ -12,7 +12,7 @@
 
 #include "bbs/lib/fixture.h"
 #include "book/book_lock.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "pelvane/pelvane.h"
 #include "tests/faults/fault_kit.h"
 #include "tests/support/door_runner.h"

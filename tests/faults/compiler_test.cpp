@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "common/bounded.h"
-#include "mylibs/xsdkvars.h"
+#include "mylibs/bbsiovars.h"
 #include "pelvane/handoff.h"
 #include "pelvane/pelvane.h"
 #include "tests/faults/fault_kit.h"
@@ -63,7 +63,7 @@ protected:
     int saved_limit = baja_time_limit_s;
 
     void SetUp() override {
-        xsdk_reset_all();
+        bbsio_reset_all();
         node_num = 3;
         copy_field(c_info, "\1c");
         fs::create_directory(exec);

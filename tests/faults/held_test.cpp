@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bbs/lib/fixture.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "tests/faults/fault_kit.h"
 #include "tests/support/door_runner.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/bounded.h"
-#include "mylibs/xsdkvars.h"
+#include "mylibs/bbsiovars.h"
 #include "pelvane/book_internal.h"
 #include "pelvane/pelvane.h"
 #include "pelvcnv/convert.h"
@@ -59,7 +59,7 @@ protected:
     FakeTerminal term;
 
     void SetUp() override {
-        xsdk_reset_all();
+        bbsio_reset_all();
         book_clear();
         user_number = 12;
         node_num = 3;

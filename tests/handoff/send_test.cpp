@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "common/bounded.h"
-#include "mylibs/xsdkvars.h"
+#include "mylibs/bbsiovars.h"
 #include "pelvane/pelvane.h"
 #include "tests/handoff/handoff_kit.h"
 #include "tests/support/fake_terminal.h"
@@ -32,7 +32,7 @@ protected:
     std::string exec = dir / "exec/";
 
     void SetUp() override {
-        xsdk_reset_all();
+        bbsio_reset_all();
         node_num = 3;
         copy_field(c_info, "\1c");
         fs::create_directory(exec);

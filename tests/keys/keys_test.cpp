@@ -226,7 +226,7 @@ TEST_F(Limits, TimeUsedUp) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        xsdk_reset_all();
+        bbsio_reset_all();
         FakeTerminal t;
         t.end_of_input_when_empty(false);
         sec_warn = 120;
@@ -250,7 +250,7 @@ TEST_F(Limits, ForcedEndIsNeverHeldByPaging) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        xsdk_reset_all();
+        bbsio_reset_all();
         FakeTerminal t;
         t.end_of_input_when_empty(false);
         user_rows = 2;
@@ -405,8 +405,8 @@ TEST_F(HotKeys, NodeMessageKeys) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.keys);
-        xsdk_reset_output();
-        xsdk_reset_keys();
+        bbsio_reset_output();
+        bbsio_reset_keys();
         caller(0);
         rputs("line");
         out();
@@ -440,7 +440,7 @@ TEST_F(HotKeys, GuardIsClearedWhenTheScreenEndsTheRun) {
     term.keys("\x10");
     EXPECT_EQ(exit_code_of([] { getkey(0); }), 0);
     hotkey_screens.nodemsg = msg;
-    xsdk_reset_keys();
+    bbsio_reset_keys();
     term.keys("\x10" "x" "k");
     EXPECT_EQ(getkey(0), 'k');
     EXPECT_NE(out().find("[MSG]"), std::string::npos);

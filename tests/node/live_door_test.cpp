@@ -4,7 +4,7 @@
 // The node tool plays the other node and the BBS, as a process of its own.
 #include <gtest/gtest.h>
 
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "tests/support/door_runner.h"
 #include "tests/support/live_door.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "pelvane/pelvane.h"
 #include "pelvane/screen.h"
 #include "tests/screen/screen_fixture.h"

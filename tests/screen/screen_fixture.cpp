@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "common/bounded.h"
-#include "doorkit/od.h"
-#include "mylibs/xsdk.h"
+#include "doorkit/kit.h"
+#include "mylibs/bbsio.h"
 #include "pelvane/pelvane.h"
 #include "pelvane/version.h"
 #include "pelvane/screen.h"
@@ -69,7 +69,7 @@ std::vector<std::string> addresses_of(const ShownPage& page) {
 }
 
 void ScreenVisit::SetUp() {
-    xsdk_reset_all();
+    bbsio_reset_all();
     user_misc = 0;
     user_rows = 24;
     user_number = 12;
@@ -96,7 +96,7 @@ void ScreenVisit::SetUp() {
     copy_field(fido_add, "1:234/5");
     copy_field(qwk_add, "PELVBBS");
     realnames = 0;
-    copy_field(od_control.od_prog_name, PELV_PROGRAM_NAME);
+    copy_field(kit_control.kit_prog_name, PELV_PROGRAM_NAME);
 
     char templ[] = "/tmp/pelv-screen-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);

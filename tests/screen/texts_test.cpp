@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/bounded.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "pelvane/pelvane.h"
 #include "pelvane/screen.h"
 #include "tests/screen/expected_screen.h"

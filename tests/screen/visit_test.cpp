@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bbs/lib/fixture.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "tests/screen/expected_screen.h"
 #include "tests/screen/screen_fixture.h"
 #include "tests/support/door_runner.h"

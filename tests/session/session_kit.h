@@ -11,7 +11,7 @@
 
 #include "bbs/lib/fixture.h"
 #include "common/bounded.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "tests/support/door_terminal.h"
 #include "tests/support/scratch_files.h"
 
@@ -49,7 +49,7 @@ protected:
     int start_written() {
         close_nodefile();
         uint16_t keep_mswtyp = mswtyp;
-        xsdk_reset_all();
+        bbsio_reset_all();
         mswtyp = keep_mswtyp;
         copy_field(node_dir, tree->node_dir().c_str());
         term.take_output();

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/bounded.h"
-#include "doorkit/od.h"
+#include "doorkit/kit.h"
 #include "pelvane/pelvane.h"
 #include "tests/support/fake_terminal.h"
 #include "tests/support/scratch_files.h"
@@ -28,13 +28,13 @@ int reader_calls = 0;
 bool initialised_inside_reader = true;
 void fake_reader() {
     reader_calls++;
-    od_kit_state.reader_guard = true;
-    od_init();   // a keyword handler's call: returns at once
-    initialised_inside_reader = od_kit_state.initialised;
-    od_kit_state.reader_guard = false;
-    od_kit_state.from_reader = true;
-    od_init();
-    od_kit_state.from_reader = false;
+    kit_state.reader_guard = true;
+    kit_init();   // a keyword handler's call: returns at once
+    initialised_inside_reader = kit_state.initialised;
+    kit_state.reader_guard = false;
+    kit_state.from_reader = true;
+    kit_init();
+    kit_state.from_reader = false;
 }
 
 }  // namespace
@@ -43,69 +43,69 @@ class Kit : public ::testing::Test {
 protected:
     FakeTerminal term;
     void SetUp() override {
-        od_kit_reset();
-        od_console_reset();
-        od_console = OdConsole{capture, no_key};
+        kit_reset();
+        kit_console_reset();
+        kit_console = KitConsole{capture, no_key};
         console.clear();
         before_exit_calls = 0;
         reader_calls = 0;
         initialised_inside_reader = true;
     }
     void TearDown() override {
-        od_kit_reset();
-        od_console_reset();
+        kit_reset();
+        kit_console_reset();
     }
 };
 
 TEST_F(Kit, LocalStartWithoutReader) {
-    od_control.od_force_local = true;
-    od_control.baud = 19200;
-    od_init();
-    EXPECT_TRUE(od_kit_state.initialised);
-    EXPECT_EQ(od_control.baud, 0u);
-    EXPECT_TRUE(od_control.user_ansi);
+    kit_control.kit_force_local = true;
+    kit_control.baud = 19200;
+    kit_init();
+    EXPECT_TRUE(kit_state.initialised);
+    EXPECT_EQ(kit_control.baud, 0u);
+    EXPECT_TRUE(kit_control.user_ansi);
     // Door mode: the local screen shows nothing.
-    od_clr_scr();
+    kit_clr_scr();
     EXPECT_EQ(console, "");
 }
 
 TEST_F(Kit, ReaderRunsFirstAndCallsBackForTheRealStart) {
-    od_control.od_config_file = fake_reader;
-    od_init();
+    kit_control.kit_config_file = fake_reader;
+    kit_init();
     EXPECT_EQ(reader_calls, 1);
     EXPECT_FALSE(initialised_inside_reader);
-    EXPECT_TRUE(od_kit_state.initialised);
-    od_init();
+    EXPECT_TRUE(kit_state.initialised);
+    kit_init();
     EXPECT_EQ(reader_calls, 1);
 }
 
 TEST_F(Kit, GuardMakesInitReturnAtOnce) {
-    od_kit_state.reader_guard = true;
-    od_init();
-    EXPECT_FALSE(od_kit_state.initialised);
+    kit_state.reader_guard = true;
+    kit_init();
+    EXPECT_FALSE(kit_state.initialised);
 }
 
 TEST_F(Kit, StatusLineChangesStopOnceDisabled) {
-    od_set_statusline(5);
-    EXPECT_EQ(od_control.od_status_line, 5);
-    od_control.od_status_on = false;
-    od_set_statusline(0);
-    EXPECT_EQ(od_control.od_status_line, 5);
+    kit_set_statusline(5);
+    EXPECT_EQ(kit_control.kit_status_line, 5);
+    kit_control.kit_status_on = false;
+    kit_set_statusline(0);
+    EXPECT_EQ(kit_control.kit_status_line, 5);
 }
 
 TEST_F(Kit, ExitProcessingRunsOnceWithTheHookFirst) {
     ScratchDir start, door;
     InDir in(start.path());
     std::string start_dir = std::filesystem::current_path().string();
-    od_control.od_before_exit = before_exit;
-    od_init();
+    kit_control.kit_before_exit = before_exit;
+    kit_init();
     // As DoorDir leaves it: moved, with the old directory saved.
-    copy_field(od_kit_state.saved_dir, start_dir.c_str());
-    od_kit_state.restore_dir = true;
+    copy_field(kit_state.saved_dir, start_dir.c_str());
+    kit_state.restore_dir = true;
     std::filesystem::current_path(door.path());
     std::string door_dir = std::filesystem::current_path().string();
 
-    EXPECT_EQ(exit_code_of([] { od_exit(3, false); }), 3);
+    EXPECT_EQ(exit_code_of([] { kit_exit(3, false); }), 3);
     EXPECT_EQ(before_exit_calls, 1);
     EXPECT_EQ(cwd_at_before_exit, door_dir);
     EXPECT_EQ(std::filesystem::current_path().string(), start_dir);
@@ -115,27 +115,27 @@ TEST_F(Kit, ExitProcessingRunsOnceWithTheHookFirst) {
 }
 
 TEST_F(Kit, NormalEndRunsTheExitProcessing) {
-    od_control.od_before_exit = before_exit;
-    od_init();
+    kit_control.kit_before_exit = before_exit;
+    kit_init();
     host_run_exit_handlers();
     EXPECT_EQ(before_exit_calls, 1);
 }
 
 TEST_F(Kit, NothingRunsAtExitBeforeStart) {
-    od_control.od_before_exit = before_exit;
-    EXPECT_EQ(exit_code_of([] { od_exit(0, false); }), 0);
+    kit_control.kit_before_exit = before_exit;
+    EXPECT_EQ(exit_code_of([] { kit_exit(0, false); }), 0);
     host_run_exit_handlers();
     EXPECT_EQ(before_exit_calls, 0);
 }
 
 TEST_F(Kit, ConfigurationModeConsoleIsClearedAndPutRight) {
-    od_console_open();
-    od_init();
+    kit_console_open();
+    kit_init();
     console.clear();
-    od_clr_scr();
+    kit_clr_scr();
     EXPECT_EQ(console, "\033[2J\033[H");
     console.clear();
-    EXPECT_EQ(exit_code_of([] { od_exit(0, false); }), 0);
+    EXPECT_EQ(exit_code_of([] { kit_exit(0, false); }), 0);
     EXPECT_EQ(console, "\033[0m\033[2J\033[H");
 }
 
@@ -146,23 +146,23 @@ TEST_F(Kit, InitPelvaneReadsTheConfigurationAndPreparesTheScreen) {
     std::string cfg = dir / "pelvane.cfg";
     write_bytes(cfg, "int_add example.org\r\nc_sen \1r\r\nDoorDir " + books.path() + "\r\n");
     copy_field(configfile, cfg.c_str());
-    od_control.od_config_filename = configfile;
-    od_control.od_force_local = true;
+    kit_control.kit_config_filename = configfile;
+    kit_control.kit_force_local = true;
 
     InitPelvane();
     EXPECT_STREQ(int_add, "example.org");
     EXPECT_STREQ(c_sen, "\1r");
     EXPECT_STREQ(fido_add, "Not_Available");   // defaults set before the file
     EXPECT_STREQ(c_ndt, "\1g\1h");
-    EXPECT_EQ(od_control.od_config_function, &MyConfig);
-    EXPECT_EQ(od_control.od_before_exit, &BeforeExitFunction);
-    EXPECT_EQ(od_control.od_status_line, 8);
-    EXPECT_FALSE(od_control.od_status_on);
-    EXPECT_EQ(od_control.baud, 0u);
+    EXPECT_EQ(kit_control.kit_config_function, &MyConfig);
+    EXPECT_EQ(kit_control.kit_before_exit, &BeforeExitFunction);
+    EXPECT_EQ(kit_control.kit_status_line, 8);
+    EXPECT_FALSE(kit_control.kit_status_on);
+    EXPECT_EQ(kit_control.baud, 0u);
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(books.path()));
     EXPECT_EQ(console, "");   // door mode: no local screen
 
-    EXPECT_EQ(exit_code_of([] { od_exit(0, false); }), 0);
+    EXPECT_EQ(exit_code_of([] { kit_exit(0, false); }), 0);
     EXPECT_EQ(std::filesystem::current_path().string(), start_dir);
 }
 

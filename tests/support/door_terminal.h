@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "tests/support/fake_terminal.h"
 
 class DoorTerminalTest : public ::testing::Test {
@@ -16,8 +16,8 @@ protected:
     FakeTerminal term;
 
     void SetUp() override {
-        xsdk_reset_all();
-        xsdk_reset_terminal();
+        bbsio_reset_all();
+        bbsio_reset_terminal();
         hotkey_screens_reset();
         // A caller who has just come in, with an hour to spend.
         starttime = static_cast<int32_t>(host_time());
@@ -37,9 +37,9 @@ protected:
     // Output and key state back to load values, the session kept: for
     // each row of a table of cases.
     void fresh() {
-        xsdk_reset_output();
-        xsdk_reset_keys();
-        xsdk_reset_terminal();
+        bbsio_reset_output();
+        bbsio_reset_keys();
+        bbsio_reset_terminal();
         term.take_output();
     }
 };

@@ -133,7 +133,7 @@ bool stop_seen(int fd, int wait_ms) {
     host_term.key = no_key;
     host_exit_hook = nullptr;
 
-    xsdk_reset_all();
+    bbsio_reset_all();
     node_reset_state();
     copy_field(ctrl_dir, tree.ctrl_dir().c_str());
     copy_field(data_dir, tree.data_dir().c_str());

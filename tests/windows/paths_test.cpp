@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "common/bounded.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "tests/windows/win_kit.h"
 
 namespace {

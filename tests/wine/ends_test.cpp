@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsio.h"
 #include "tests/wine/wine_kit.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 // Definitions of the door interface's global state and its reset functions.
-#include "mylibs/xsdkvars.h"
-#include "mylibs/xsdk.h"
+#include "mylibs/bbsiovars.h"
+#include "mylibs/bbsio.h"
 
 #include <cstring>
 
@@ -71,7 +71,7 @@ template <typename T>
 void zero(T& v) { memset(&v, 0, sizeof v); }
 }  // namespace
 
-void xsdk_reset_session() {
+void bbsio_reset_session() {
     messages_visit_reset();
     user_number = 0; zero(user_name); user_misc = 0; user_rows = 0;
     user_level = 0; user_cdt = 0; zero(user_birth); user_sex = 0;
@@ -93,19 +93,19 @@ void xsdk_reset_session() {
     con_fp = 2; sec_warn = 180; sec_timeout = 300; zero(wordwrap);
 }
 
-void xsdk_reset_output() {
+void bbsio_reset_output() {
     curatr = 0; lncntr = 0; tos = 0; zero(lbuf); lbuflen = 0; latr = 0;
     mnehigh = 15; mnelow = 2;
 }
 
-void xsdk_reset_keys() {
+void bbsio_reset_keys() {
     zero(keybuf); keybuftop = 0; keybufbot = 0;
     zero(slbuf); zero(slatr); slcnt = 0; aborted = 0;
 }
 
-void xsdk_reset_all() {
-    xsdk_reset_session();
-    xsdk_reset_output();
-    xsdk_reset_keys();
-    xsdk_reset_terminal();
+void bbsio_reset_all() {
+    bbsio_reset_session();
+    bbsio_reset_output();
+    bbsio_reset_keys();
+    bbsio_reset_terminal();
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "host/host.h"
-#include "mylibs/xsdkvars.h"
+#include "mylibs/bbsiovars.h"
 
 // ---------------------------------------------------------------- session data
 
@@ -16,8 +16,8 @@ void initdata();
 // NODE.DAB for writing): the drop file read into the session data, and
 // the user name file measured.  false when the file cannot be opened;
 // nothing is printed and the program goes on.
-bool xsdk_read_dropfile();
-bool xsdk_measure_name_file();
+bool bbsio_read_dropfile();
+bool bbsio_measure_name_file();
 // access: HOST_RDONLY / HOST_WRONLY / HOST_RDWR, optional HOST_CREAT and
 // HOST_APPEND, optional NOPEN_DENYNONE.  Returns a host handle or -1.
 enum { NOPEN_DENYNONE = 0x100 };
@@ -52,7 +52,7 @@ void cls();
 #include <unistd.h>
 #endif
 #endif
-#define pause xsdk_pause
+#define pause bbsio_pause
 void pause();
 uint8_t yesno(const char* question);
 uint8_t noyes(const char* question);
@@ -91,8 +91,8 @@ int mswait(int ms);
 int cbreakh();
 // Terminal state kept outside the globals (the output column, the
 // carrier-loss mark of the key poll, the node-message hot-key guard) back
-// to its start values; belongs with xsdk_reset_output / xsdk_reset_keys.
-void xsdk_reset_terminal();
+// to its start values; belongs with bbsio_reset_output / bbsio_reset_keys.
+void bbsio_reset_terminal();
 
 // Scan-code translation for hosts with a local keyboard service.
 char extended_key(unsigned char scan);

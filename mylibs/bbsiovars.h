@@ -76,7 +76,7 @@ enum : uint8_t { UM_ANSI = 0x01, UM_COLOR = 0x02 };
 // node_misc bit (any of bits 15..31 counts)
 enum : uint32_t { NM_ALWAYS_YIELD = 0x8000 };
 
-void xsdk_reset_session();  // every session value to its load value
-void xsdk_reset_output();   // curatr, lncntr, tos, lbuf, latr, mnemonic colours
-void xsdk_reset_keys();     // key ring, saved lines, aborted
-void xsdk_reset_all();
+void bbsio_reset_session();  // every session value to its load value
+void bbsio_reset_output();   // curatr, lncntr, tos, lbuf, latr, mnemonic colours
+void bbsio_reset_keys();     // key ring, saved lines, aborted
+void bbsio_reset_all();

@@ -3,7 +3,8 @@
 # share/man/man1/ and the sysop's documents into share/doc/pelvane/;
 # the BBS stand-in and the tests are for development and stay out.  CPack
 # turns the same installation into a Debian package and a .tar.gz of the
-# static programs (scripts/package.sh makes them for amd64 and arm64).
+# static programs (scripts/package.sh makes them for amd64, arm64 and
+# 32-bit ARM).
 include(GNUInstallDirs)
 
 install(TARGETS pelvane pelvcnv pelvadm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -17,13 +18,22 @@ install(DIRECTORY docs/img DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL FILES_MA
 set(PELV_PACKAGE_MAINTAINER "Pelvane developers <pelvane@localhost>"
   CACHE STRING "Maintainer field of the Debian package")
 
-# Debian's name for the target machine.
+# Debian's name for the target machine, and the archive's.  The 32-bit
+# ARM programs (ARMv5TE code, static) run on every 32-bit Raspberry Pi
+# system, whose dpkg calls itself armhf; the archive says arm32, since its
+# programs are not built for the armhf port's ARMv7.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
   set(PELV_DEB_ARCH arm64)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$")
   set(PELV_DEB_ARCH amd64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+  set(PELV_DEB_ARCH armhf)
+  set(PELV_ARCHIVE_ARCH arm32)
 else()
   set(PELV_DEB_ARCH ${CMAKE_SYSTEM_PROCESSOR})
+endif()
+if(NOT PELV_ARCHIVE_ARCH)
+  set(PELV_ARCHIVE_ARCH ${PELV_DEB_ARCH})
 endif()
 
 set(CPACK_PACKAGE_NAME pelvane)
@@ -33,7 +43,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_CONTACT "${PELV_PACKAGE_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB TGZ)
-set(CPACK_PACKAGE_FILE_NAME pelvane-${PROJECT_VERSION}-linux-${PELV_DEB_ARCH})
+set(CPACK_PACKAGE_FILE_NAME pelvane-${PROJECT_VERSION}-linux-${PELV_ARCHIVE_ARCH})
 # The archive unpacks into one folder of that name (bin/, share/doc/...);
 # the Debian package installs below /usr.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)

@@ -29,7 +29,8 @@ test_packages=(
   wine
   googletest                   # GoogleTest's sources (MinGW has no packaged one)
   g++-aarch64-linux-gnu        # the arm64 packages
-  qemu-user-static             # their test
+  g++-arm-linux-gnueabi        # the 32-bit ARM ones (armel: ARMv5TE, runs on ARMv6 too)
+  qemu-user-static             # their tests
   ansilove                     # the pictures of the screens (scripts/screenshots.sh)
   abook                        # a program nobody here wrote that reads pelvadm's exports
   python3-vobject              # a vCard parser for the same

@@ -3,13 +3,16 @@
 #   pelvane_<version>_amd64.deb, pelvane-<version>-linux-amd64.tar.gz
 #   pelvane_<version>_arm64.deb, pelvane-<version>-linux-arm64.tar.gz
 #       (cross-built with g++-aarch64-linux-gnu)
+#   pelvane_<version>_armhf.deb, pelvane-<version>-linux-arm32.tar.gz
+#       (cross-built with g++-arm-linux-gnueabi: ARMv5TE code that runs on
+#       every 32-bit Raspberry Pi, the ARMv6 Pi Zero and Pi 1 included)
 #   pelvane-<version>-windows-x64.zip
 #       (cross-built with MinGW-w64, scripts/build-windows.sh)
 # Each Linux package comes from a release build of its own in build-pkg/;
 # the programs are linked statically, so the packages need nothing else.
 # Without a cross compiler the packages it makes are left out, and the
 # last lines say which and what to install (scripts/install-deps.sh
-# installs both); the test command's package tests then fail on them.
+# installs them); the test command's package tests then fail on them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -40,6 +43,11 @@ if command -v aarch64-linux-gnu-g++ >/dev/null; then
     package_linux arm64 -DCMAKE_TOOLCHAIN_FILE="$top/cmake/aarch64-linux-gnu.cmake"
 else
     left_out+=("the arm64 .deb and .tar.gz: no aarch64-linux-gnu-g++ (Debian package g++-aarch64-linux-gnu)")
+fi
+if command -v arm-linux-gnueabi-g++ >/dev/null; then
+    package_linux arm32 -DCMAKE_TOOLCHAIN_FILE="$top/cmake/arm-linux-gnueabi.cmake"
+else
+    left_out+=("the armhf .deb and the arm32 .tar.gz: no arm-linux-gnueabi-g++ (Debian package g++-arm-linux-gnueabi)")
 fi
 
 version=$(sed -n 's/^#define PELV_VERSION "\(.*\)"$/\1/p' "$top/build-pkg/amd64/generated/pelvane/version.h")

@@ -1,5 +1,6 @@
-// The .tar.gz of the static Linux programs, for amd64 and arm64: what it
-// holds and a visit of its door (the arm64 one under qemu-user).
+// The .tar.gz of the static Linux programs, for amd64, arm64 and 32-bit
+// ARM: what it holds and a visit of its door (the arm64 one under
+// qemu-user; the 32-bit ones on two processors: arm32_test.cpp).
 #include <gtest/gtest.h>
 
 #include <set>
@@ -24,7 +25,8 @@ TEST(LinuxArchive, HoldsStaticProgramsForItsMachineAndTheGuides) {
     struct {
         const char* arch;
         int machine;
-    } cases[] = {{"amd64", 62}, {"arm64", 183}};
+        int bits;
+    } cases[] = {{"amd64", 62, 64}, {"arm64", 183, 64}, {"arm32", 40, 32}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arch);
         PACKAGE_OR_SKIP(archive, archive_name(c.arch) + ".tar.gz");
@@ -35,6 +37,7 @@ TEST(LinuxArchive, HoldsStaticProgramsForItsMachineAndTheGuides) {
             ElfFacts f = elf_facts(top + "/" + program);
             EXPECT_TRUE(f.elf);
             EXPECT_EQ(f.machine, c.machine);
+            EXPECT_EQ(f.bits, c.bits);
             EXPECT_FALSE(f.dynamic);
         }
         EXPECT_TRUE(exists(top + "/share/doc/pelvane/sysop-guide.md"));

@@ -27,7 +27,7 @@ void unpack(const std::string& deb, const std::string& root) {
 }
 
 TEST(DebPackage, ControlFieldsNameThisVersionAndNoDependency) {
-    for (const char* arch : {"amd64", "arm64"}) {
+    for (const char* arch : {"amd64", "arm64", "armhf"}) {
         SCOPED_TRACE(arch);
         PACKAGE_OR_SKIP(deb, deb_name(arch));
         EXPECT_EQ(field(deb, "Package"), "pelvane");

@@ -52,12 +52,29 @@ ElfFacts elf_facts(const std::string& path) {
     ElfFacts f;
     std::ifstream in(path, std::ios::binary);
     std::string head(64, '\0');
-    if (!in.read(&head[0], 64) || head.compare(0, 4, "\x7f" "ELF") != 0 || head[4] != 2) return f;
+    if (!in.read(&head[0], 52) || head.compare(0, 4, "\x7f" "ELF") != 0) return f;
+    // Where the header's fields sit in the two ELF classes.
+    struct Layout {
+        size_t phoff, phoff_bytes, flags, phentsize, phnum;
+    };
+    const Layout elf32 = {28, 4, 36, 42, 44}, elf64 = {32, 8, 48, 54, 56};
+    const Layout* at = nullptr;
+    if (head[4] == 1) {
+        at = &elf32;
+        f.bits = 32;
+    } else if (head[4] == 2) {
+        if (!in.read(&head[52], 12)) return f;
+        at = &elf64;
+        f.bits = 64;
+    } else {
+        return f;
+    }
     f.elf = true;
     f.machine = static_cast<int>(little_endian(head, 18, 2));
-    uint64_t phoff = little_endian(head, 32, 8);
-    int phentsize = static_cast<int>(little_endian(head, 54, 2));
-    int phnum = static_cast<int>(little_endian(head, 56, 2));
+    f.flags = static_cast<uint32_t>(little_endian(head, at->flags, 4));
+    uint64_t phoff = little_endian(head, at->phoff, static_cast<int>(at->phoff_bytes));
+    int phentsize = static_cast<int>(little_endian(head, at->phentsize, 2));
+    int phnum = static_cast<int>(little_endian(head, at->phnum, 2));
     for (int i = 0; i < phnum; i++) {
         std::string ph(static_cast<size_t>(phentsize), '\0');
         in.seekg(static_cast<std::streamoff>(phoff + static_cast<uint64_t>(i * phentsize)));

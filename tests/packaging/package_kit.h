@@ -3,6 +3,7 @@
 // program's ELF header, and one visit of an unpacked door in a BBS tree.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ std::string output_of(const std::vector<std::string>& argv, int* status);
 
 struct ElfFacts {
     bool elf = false;
-    int machine = 0;          // 62 x86-64, 183 AArch64
+    int bits = 0;             // 32 or 64 (the ELF class)
+    int machine = 0;          // 62 x86-64, 183 AArch64, 40 32-bit ARM
+    uint32_t flags = 0;       // e_flags: on ARM the EABI version and float convention
     bool dynamic = false;     // asks for a program interpreter
 };
 ElfFacts elf_facts(const std::string& path);

@@ -2,6 +2,7 @@
 // screen, the mail hand-off, the configuration handler and the editor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "book/book_compare.h"
@@ -27,6 +28,20 @@ extern char int_add[50], fido_add[25], qwk_add[25];
 extern char realnames;
 void pelvane_settings_defaults();   // the door defaults of InitPelvane
 void MyConfig(char* keyword, char* options);
+
+// One setting kept as text in a field of fixed size, under the keyword its
+// line starts with (as the editor writes it; the reader takes any case).
+struct TextSetting {
+    const char* key;
+    char* field;
+    size_t size;
+    bool kit;      // stored by the kit's own reader, not by MyConfig
+    bool colour;   // a setting of Ctrl-A colour codes
+};
+// The file's first 16 lines, in the order the editor writes them: every
+// keyword the door reads into a field, and the kit's two names.
+constexpr int kTextSettingCount = 16;
+extern const TextSetting kTextSettings[kTextSettingCount];
 
 // ---- address book
 struct AddressEntry {

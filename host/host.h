@@ -121,8 +121,9 @@ int host_truncate(int handle, long len);           // 0 ok
 // Makes what was written through the handle durable (fsync; Windows:
 // FlushFileBuffers); 0 ok.
 int host_sync(int handle);
-// Exclusive open-file-description lock on bytes [off, off+len) without
-// waiting; 0 ok, -1 refused.  Test asks whether another holder has it.
+// Exclusive lock on bytes [off, off+len), held by this handle (POSIX: an
+// open-file-description lock; Windows: LockFileEx), taken without waiting;
+// 0 ok, -1 refused.  host_locked_elsewhere asks whether another holder has it.
 int host_lock(int handle, long off, long len);
 int host_unlock(int handle, long off, long len);
 // 1: another open file (another process, or another handle) holds a lock

@@ -49,9 +49,7 @@ struct AddressEntry {
     char note[BOOK_NOTE_SIZE];         // 40 bytes
     AddressEntry* next;
 };
-extern AddressEntry* head;
-// book_compare (book/book_compare.h): a-z folded to A-Z, unsigned bytes, a
-// proper beginning first.  Every case-insensitive test of the door uses it.
+extern AddressEntry* head;   // sorted by book_compare, no two alike
 void read_add(const char* internet_option);
 void add_address(const char* address, const char* note);
 void del_address(AddressEntry* prev, AddressEntry* entry);

@@ -97,7 +97,8 @@ int cbreakh();
 // to its start values; belongs with bbsio_reset_output / bbsio_reset_keys.
 void bbsio_reset_terminal();
 
-// Scan-code translation for hosts with a local keyboard service.
+// Scan-code translation for hosts with a local keyboard service.  No host
+// here has one (callers' keys come as escape sequences), so only tests call it.
 char extended_key(unsigned char scan);
 
 // The screens the hot keys open.  They default to whos_online(true) and

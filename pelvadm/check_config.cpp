@@ -107,9 +107,7 @@ void time_zone() {
         return;
     }
     const char* zone = timezones + 3;
-    char file[300];
-    format_bounded(file, sizeof file, "/usr/share/zoneinfo/%s", zone[0] == ':' ? zone + 1 : zone);
-    bool known = posix_zone(zone) || (zone[0] && host_find(file, nullptr, 0));
+    bool known = posix_zone(zone) || host_zone_known(zone[0] == ':' ? zone + 1 : zone);
     if (!known) {
         check_problem("time zone", "TimeZone %s is no time zone this system knows: the date line would be in UTC; "
                                    "write it as TZ=<name><hours>[<summer name>], such as TZ=EST5EDT", timezones);

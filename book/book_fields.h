@@ -1,4 +1,4 @@
-// The sizes of a book entry's two fields and the name of a book file.
+// The sizes of a book entry's two fields and the largest user number.
 //
 // A field holds one byte less than its size (the terminating NUL); the door
 // lets a caller type fewer characters than that, so the longer entries of a
@@ -16,9 +16,3 @@ enum : size_t {
 
 // The largest user number a door can be given (16 bits).
 constexpr long BOOK_MAX_USER = 65535;
-
-// "PV<user>.ADD", the book of user number `user` in the door directory.
-void book_path(char* out, size_t size, long user);
-// The user number of a book file name ("PV12.ADD" in any letter case, no
-// leading zeros, 1..BOOK_MAX_USER), or -1 when the name is no book's.
-long book_user_of(const char* name);

@@ -6,8 +6,6 @@ namespace {
 constexpr int END = -1;
 constexpr int CTRL_Z = 0x1a;
 
-bool is_white(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 // A whole book as the door writes one: the name line and a line pair per
 // entry, every line ended.  A writer cut short seldom leaves that shape.
 constexpr long kBookMaxBytes = 16L * 1024 * 1024;
@@ -17,6 +15,15 @@ bool whole_book(const char* path) {
 }
 
 }  // namespace
+
+bool book_is_white(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+const char* book_skip_white(const char* text) {
+    while (book_is_white(*text)) text++;
+    return text;
+}
+
+bool book_is_blank(const char* text) { return *book_skip_white(text) == '\0'; }
 
 int BookLineReader::next() {
     if (held_ != -2) {
@@ -43,7 +50,7 @@ int BookLineReader::peek() {
 
 void BookLineReader::skip_blank() {
     first_ = false;
-    while (is_white(peek())) next();
+    while (book_is_white(peek())) next();
 }
 
 bool BookLineReader::read(char* buf, size_t size, size_t* length) {
@@ -51,7 +58,7 @@ bool BookLineReader::read(char* buf, size_t size, size_t* length) {
     if (length) *length = 0;
     int c = next();
     if (!first_) {
-        while (is_white(c)) c = next();
+        while (book_is_white(c)) c = next();
     }
     first_ = false;
     if (c == END) return false;

@@ -15,6 +15,15 @@
 
 #include "host/host.h"
 
+// White space as the reader takes it: what it skips before every line after
+// the first (space, tab, LF, CR, VT, FF).  No entry read back starts with
+// it, and a line of nothing else is no line at all.
+bool book_is_white(int c);
+// `text` past its leading white space: what a read gives back of it.
+const char* book_skip_white(const char* text);
+// True when `text` holds nothing but white space (a read skips its line).
+bool book_is_blank(const char* text);
+
 class BookLineReader {
 public:
     // A byte source: the next byte 0..255, or -1 at the end of the data.

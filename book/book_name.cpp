@@ -1,5 +1,5 @@
-// The book file's name, both ways.
-#include "book/book_fields.h"
+// The book file's name, both ways (see book_name.h).
+#include "book/book_name.h"
 
 #include <cctype>
 

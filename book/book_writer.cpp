@@ -1,12 +1,6 @@
 // The whole-file book writer (see book_writer.h).
 #include "book/book_writer.h"
 
-bool book_is_blank(const char* text) {
-    for (; *text; text++)
-        if (*text != ' ' && *text != '\t' && *text != '\v' && *text != '\f') return false;
-    return true;
-}
-
 bool BookWriter::open(const char* path) { return out_.open(path); }
 
 void BookWriter::owner(const char* name) {

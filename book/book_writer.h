@@ -5,6 +5,7 @@
 // old book whole.
 #pragma once
 
+#include "book/book_lines.h"
 #include "host/host.h"
 
 class BookWriter {
@@ -21,6 +22,3 @@ public:
 private:
     HostTextOut out_;
 };
-
-// True when text holds nothing but blanks (spaces, tabs, VT, FF).
-bool book_is_blank(const char* text);

@@ -97,6 +97,8 @@ uint16_t get_config_unsigned(const char* text);
 uint32_t get_config_ulong(const char* text);
 uint16_t get_config_hex(const char* text);
 unsigned get_next_time(const char** text);
+// No kit keyword reads a yes/no value (a flag is set by its presence), so
+// only tests call it.
 int is_true(const char* text);
 // A configuration file whole as a writer leaves it (lines, each ended, no
 // NUL byte): what a rename cut in two may be restored from.

@@ -14,20 +14,12 @@ namespace {
 
 const std::string kDir = "cfgdoor/";
 
-struct Setting {
-    const char* name;
-    const char* text;
-    size_t size;
-};
-
-#define SETTING(f) Setting{#f, f, sizeof f}
-
 // A value as the reader hands it on: nothing from a CR, LF or ';' on, no
 // blank or tab in front.
-void check_value(const Setting& s) {
-    fuzz_check(field_sound(s.text, s.size), s.name);
-    fuzz_check(strpbrk(s.text, "\r\n;") == nullptr, "a value ends before CR, LF and ';'");
-    fuzz_check(s.text[0] != ' ' && s.text[0] != '\t', "a value starts after the blanks");
+void check_value(const TextSetting& s) {
+    fuzz_check(field_sound(s.field, s.size), s.key);
+    fuzz_check(strpbrk(s.field, "\r\n;") == nullptr, "a value ends before CR, LF and ';'");
+    fuzz_check(s.field[0] != ' ' && s.field[0] != '\t', "a value starts after the blanks");
 }
 
 }  // namespace
@@ -48,10 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kit_init();
 
     fuzz_check(kit_state.initialised && !kit_state.reader_guard, "the kit starts once the file is read");
-    for (const Setting& v : {SETTING(internet), SETTING(timezones), SETTING(c_sen), SETTING(c_ndt), SETTING(c_bord),
-                             SETTING(c_head), SETTING(c_num), SETTING(c_adds), SETTING(c_input), SETTING(c_info),
-                             SETTING(c_empt), SETTING(int_add), SETTING(fido_add), SETTING(qwk_add)})
-        check_value(v);
+    for (const TextSetting& v : kTextSettings)
+        if (!v.kit) check_value(v);
     fuzz_check(realnames == 0 || realnames == 'Y' || realnames == 'N', "real names: Y, N or unset");
 
     FUZZ_FIELD(kit_control.kit_prog_name);

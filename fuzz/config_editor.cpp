@@ -28,33 +28,7 @@ struct Console {
     static int key() { return next_key < keys.size() ? static_cast<unsigned char>(keys[next_key++]) : -1; }
 };
 
-struct Field {
-    const char* key;
-    char* text;
-    size_t size;
-};
-
-// The lines the editor reads and writes, in their order.
-const Field kFields[] = {
-    {"SysopName", kit_control.sysop_name, sizeof kit_control.sysop_name},
-    {"SystemName", kit_control.system_name, sizeof kit_control.system_name},
-    {"InternetOption", internet, sizeof internet},
-    {"TimeZone", timezones, sizeof timezones},
-    {"c_sen", c_sen, sizeof c_sen},
-    {"c_ndt", c_ndt, sizeof c_ndt},
-    {"c_bord", c_bord, sizeof c_bord},
-    {"c_head", c_head, sizeof c_head},
-    {"c_num", c_num, sizeof c_num},
-    {"c_adds", c_adds, sizeof c_adds},
-    {"c_input", c_input, sizeof c_input},
-    {"c_info", c_info, sizeof c_info},
-    {"c_empt", c_empt, sizeof c_empt},
-    {"int_add", int_add, sizeof int_add},
-    {"fido_add", fido_add, sizeof fido_add},
-    {"qwk_add", qwk_add, sizeof qwk_add},
-};
-
-using Settings = std::vector<std::string>;   // 16 values, then RealNames
+using Settings = std::vector<std::string>;   // the text settings, then RealNames
 
 Settings run(const std::string& script) {
     kit_control_reset();
@@ -72,9 +46,9 @@ Settings run(const std::string& script) {
     kit_console_reset();
 
     Settings s;
-    for (const Field& f : kFields) {
-        fuzz_check(field_sound(f.text, f.size), f.key);
-        s.emplace_back(f.text);
+    for (const TextSetting& f : kTextSettings) {
+        fuzz_check(field_sound(f.field, f.size), f.key);
+        s.emplace_back(f.field);
     }
     fuzz_check(realnames == 'Y' || realnames == 'N', "real names: Y or N");
     s.emplace_back(1, realnames);
@@ -85,15 +59,15 @@ Settings run(const std::string& script) {
 // comes from the editor's own logging switch.
 std::string saved_file(const Settings& s) {
     std::string text;
-    for (size_t i = 0; i < 16; i++) text += std::string(kFields[i].key) + " " + s[i] + "\r\n";
-    text += s[16] == "Y" ? "RealNames TRUE\r\n" : "RealNames FALSE\r\n";
+    for (size_t i = 0; i < std::size(kTextSettings); i++) text += std::string(kTextSettings[i].key) + " " + s[i] + "\r\n";
+    text += s[kTextSettingCount] == "Y" ? "RealNames TRUE\r\n" : "RealNames FALSE\r\n";
     return text;
 }
 
 // A value as it is read back: the blanks in front of it are the
 // separator's, not the value's.
 Settings as_read_back(Settings s) {
-    for (size_t i = 0; i < 16; i++) s[i].erase(0, s[i].find_first_not_of(" \t"));
+    for (size_t i = 0; i < std::size(kTextSettings); i++) s[i].erase(0, s[i].find_first_not_of(" \t"));
     return s;
 }
 

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_session_in_tree();
     bbsfix::BbsTree& t = fuzz_tree();
     bbsfix::NodeState own;
-    own.status = 3;
+    own.status = NODE_IN_USE;
     own.activity = data[1];
     own.caller = kTreeUser;
     own.flags = flags;

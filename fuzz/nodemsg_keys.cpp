@@ -86,15 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz_check(n != kTreeNode && n <= sys_nodes, "messages go to other nodes of the system");
         // A node beyond the file's records reads as an idle one.
         NodeRecord r = n <= kTreeNodes ? before[n - 1] : NodeRecord{};
-        bool in_use = r.status == 3 || r.status == 4;
+        bool in_use = r.status == NODE_IN_USE || r.status == NODE_QUIET;
         while (!text.empty()) {
             bool to_all = false;
             fuzz_check(take_message(text, sender, &to_all), "a message file holds whole messages");
             if (to_all)
-                fuzz_check((r.status == 3 || (r.status == 4 && sysop)) && (sysop || !(r.flags & NF_NO_PAGING)),
+                fuzz_check((r.status == NODE_IN_USE || (r.status == NODE_QUIET && sysop)) && (sysop || !(r.flags & NF_NO_PAGING)),
                            "a message to all reaches only nodes that may get it");
             else
-                fuzz_check(sysop || (r.status == 3 && !(r.flags & NF_NO_PAGING)),
+                fuzz_check(sysop || (r.status == NODE_IN_USE && !(r.flags & NF_NO_PAGING)),
                            "a message to one node only where it may go");
         }
         if (in_use) fuzz_check(t.node(n).flags & NF_NODE_MSG, "a node in use is told of its message");

@@ -59,7 +59,7 @@ int expected_listed(const std::string& file, bool sysop, uint8_t* first) {
         size_t at = static_cast<size_t>(i - 1) * NODE_RECORD_SIZE;
         if (i == node_num || file.size() <= at) continue;
         uint8_t status = static_cast<uint8_t>(file[at]);
-        if (status == 3 || (status == 4 && sysop)) {
+        if (status == NODE_IN_USE || (status == NODE_QUIET && sysop)) {
             if (!*first) *first = static_cast<uint8_t>(i);
             count++;
         }

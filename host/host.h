@@ -48,7 +48,7 @@ extern const HostTerminal host_term_real; // the real one
 void host_out_byte(unsigned char byte);
 int host_key();                 // see HostTerminal::key
 void host_wait_input(int ms);   // wait for a key, at most ms
-int64_t host_now_ms();
+int64_t host_now_ms();          // host_term.now_ms() (only tests call it)
 long host_time();               // seconds (time() on the real terminal)
 void host_sleep_ms(int ms);
 // Waits until what was written to a terminal device has gone out (a pty's
@@ -62,8 +62,8 @@ void host_drain_output();
 // break flag, SIGHUP and SIGTERM count as carrier loss, SIGPIPE ignored).
 void host_terminal_start();
 void host_terminal_restore();
-int host_take_break();          // 1 once per SIGINT since the last call
-int host_hangup();              // 1 after SIGHUP/SIGTERM
+bool host_take_break();         // true once per SIGINT since the last call
+bool host_hangup();             // true after SIGHUP/SIGTERM
 
 // ---------------------------------------------------------------- exit path
 
@@ -121,8 +121,9 @@ int host_truncate(int handle, long len);           // 0 ok
 // Makes what was written through the handle durable (fsync; Windows:
 // FlushFileBuffers); 0 ok.
 int host_sync(int handle);
-// Exclusive open-file-description lock on bytes [off, off+len) without
-// waiting; 0 ok, -1 refused.  Test asks whether another holder has it.
+// Exclusive lock on bytes [off, off+len), held by this handle (POSIX: an
+// open-file-description lock; Windows: LockFileEx), taken without waiting;
+// 0 ok, -1 refused.  host_locked_elsewhere asks whether another holder has it.
 int host_lock(int handle, long off, long len);
 int host_unlock(int handle, long off, long len);
 // 1: another open file (another process, or another handle) holds a lock
@@ -131,14 +132,14 @@ int host_locked_elsewhere(int handle, long off, long len);
 
 // Finds an existing regular file whatever the letter case of the path's
 // components; wildcards * and ? allowed in the last one; names beginning
-// with '.' are hidden and never match.  Writes the real path; 1 found,
-// 0 none (also when the path does not fit in out).  out may be nullptr
+// with '.' are hidden and never match.  Writes the real path; true found,
+// false none (also when the path does not fit in out).  out may be nullptr
 // when only existence matters.  Of several matches the first in byte order
 // of the name is taken, so the answer does not depend on directory order.
-int host_find(const char* path, char* out, size_t outsz);
+bool host_find(const char* path, char* out, size_t outsz);
 long host_file_size(const char* path);   // of host_find's match, -1 none
 int host_remove(const char* path);        // 0 ok (found case-insensitively)
-int host_is_dir(const char* path);        // 1 when a directory (any case)
+bool host_is_dir(const char* path);       // a directory (found in any case)
 
 // A name for a file to be created in a BBS directory: an existing file of
 // that name in any case is reused; otherwise the name is made lower case
@@ -171,8 +172,8 @@ int host_file_info(const char* path, HostFileInfo& out);   // 0 ok, -1 none
 // Calls each(name) for every entry of the directory, hidden names too
 // (never "." and ".."), in byte order of the names; 0 ok, -1 unreadable.
 int host_list_dir(const char* dir, void (*each)(const char* name, void* ctx), void* ctx);
-// 1 when this user may start the file as a program.
-int host_runnable(const char* path);
+// True when this user may start the file as a program.
+bool host_runnable(const char* path);
 // The kind of file system a directory is on: a network file system needs
 // the settings the guide gives for nodes on several machines.
 enum class HostFsKind { Local, Network, Unknown };
@@ -180,8 +181,9 @@ HostFsKind host_fs_kind(const char* path, char* name, size_t size);
 // For a folder on a network file system whose settings this system shows
 // (Linux: NFS, SMB/CIFS, GlusterFS): its mount type and the settings a tree
 // shared by several machines needs that the mount lacks, comma-separated
-// ("" when it has them all).  1 when checked, 0 when they cannot be read.
-int host_fs_settings(const char* path, char* type, size_t tsize, char* missing, size_t msize);
+// ("" when it has them all).  true when checked, false when they cannot
+// be read.
+bool host_fs_settings(const char* path, char* type, size_t tsize, char* missing, size_t msize);
 
 // ---------------------------------------------------------------- text files
 
@@ -248,7 +250,8 @@ public:
     // missing, it is restored from a whole temporary when a rename was cut
     // in two (see host_restore_replaced) when `whole` is given.
     bool open_replaced(const char* path, bool (*whole)(const char* temporary) = nullptr);
-    // Reads from an open handle, which the reader then owns and closes.
+    // Reads from an open handle, which the reader then owns and closes
+    // (only tests call it: every reader of the programs opens a path).
     bool adopt(int handle);
     int get();
     void close();
@@ -263,17 +266,17 @@ private:
     bool failed_ = false;
 };
 
-// 1 when the last failed host_open found no file or a stale one (POSIX:
+// True when the last failed host_open found no file or a stale one (POSIX:
 // ENOENT, ESTALE; Windows: file or path not found).
-int host_open_missed();
+bool host_open_missed();
 
 // A file replaced whole whose target is missing while temporaries of
 // writers no longer alive lie beside it (on a file system without a
 // journal a rename over the target can be cut in two: the old file gone,
 // the new one whole under its temporary name): the newest temporary that
-// whole() accepts as a whole file of its kind is put in place.  1 when
-// one was; 0 when the target exists or none qualifies.
-int host_restore_replaced(const char* path, bool (*whole)(const char* temporary));
+// whole() accepts as a whole file of its kind is put in place.  true when
+// one was; false when the target exists or none qualifies.
+bool host_restore_replaced(const char* path, bool (*whole)(const char* temporary));
 // The number of lines of a text file that ends with a line end and holds
 // no NUL byte, read up to max_bytes; -1 when it is not such a file (for
 // telling a whole file written in text mode from a cut one).
@@ -309,10 +312,16 @@ const char* host_getenv(const char* name);
 int host_putenv(const char* assignment);
 // Local time formatted with strftime into out; returns its length.
 size_t host_strftime(char* out, size_t outsz, const char* fmt, long t);
+// True when `name` ("America/Chicago") is a zone of the system's own time
+// zone database, which TZ=<name> (or TZ=:<name>) then selects.  POSIX: a
+// file below /usr/share/zoneinfo.  Windows: never; its C run time reads
+// only the <name><hours>[<summer name>] form.
+bool host_zone_known(const char* name);
 
 // ---------------------------------------------------------------- local console
 
-// 1 when the operator's console shows UTF-8, so code page 437 bytes must be
-// written as their UTF-8 characters; 0 when they go out as they are.
-int host_console_utf8();
+// True when the operator's console shows UTF-8, so code page 437 bytes
+// must be written as their UTF-8 characters; false when they go out as
+// they are.
+bool host_console_utf8();
 

@@ -88,13 +88,17 @@ int getkeys(char* keys, int16_t max);
 void checkline();
 void checktimeleft();
 int mswait(int ms);
+// One timer tick of the original machine (about 54.9 ms): the unit of
+// mswait and the pause of an idle key poll.
+constexpr int kTickMs = 55;
 int cbreakh();
 // Terminal state kept outside the globals (the output column, the
 // carrier-loss mark of the key poll, the node-message hot-key guard) back
 // to its start values; belongs with bbsio_reset_output / bbsio_reset_keys.
 void bbsio_reset_terminal();
 
-// Scan-code translation for hosts with a local keyboard service.
+// Scan-code translation for hosts with a local keyboard service.  No host
+// here has one (callers' keys come as escape sequences), so only tests call it.
 char extended_key(unsigned char scan);
 
 // The screens the hot keys open.  They default to whos_online(true) and
@@ -128,6 +132,20 @@ struct NodeRecord {
 };
 #pragma pack(pop)
 static_assert(sizeof(NodeRecord) == 15, "a node record is 15 bytes");
+
+// NodeRecord.status codes: what the node is doing.
+enum : uint8_t {
+    NODE_IDLE = 0,
+    NODE_LOGON = 1,
+    NODE_NEW_USER = 2,
+    NODE_IN_USE = 3,
+    NODE_QUIET = 4,            // in use, hidden from all but system operators
+    NODE_OFFLINE = 5,
+    NODE_NETWORKING = 6,
+    NODE_WAITING_NODES = 7,    // for all nodes to become inactive
+    NODE_RUNNING_EVENT = 8,
+    NODE_WAITING_EVENT = 9,    // for another node's event
+};
 
 enum : uint16_t {
     NF_ANONYMOUS = 0x0001,

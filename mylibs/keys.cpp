@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kTick = 55;  // ms, one timer tick of the original machine
 
 // The line editor's key reads come back at once when nothing is waiting,
 // unless the mode or the node setting asks for the yield.
@@ -82,7 +81,7 @@ char inkey(uint16_t mode) {
         aborted = 1;
     else if (aborted)
         key = 3;
-    if (key == 0 && !returns_at_once(mode)) host_wait_input(kTick);
+    if (key == 0 && !returns_at_once(mode)) host_wait_input(kTickMs);
     return static_cast<char>(key);
 }
 
@@ -110,7 +109,7 @@ char getkey(uint16_t mode) {
         }
         // Instead of polling again at once, wait for the next key (or one
         // tick, so the limits are still watched).
-        if (!key && returns_at_once(mode)) host_wait_input(kTick);
+        if (!key && returns_at_once(mode)) host_wait_input(kTickMs);
     }
 }
 

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int kWaitTicks = 2;  // a sequence's bytes come in one piece
-constexpr int kTick = 55;      // ms
 
 // The next byte when it is there within the wait, else -1.  Bytes are
 // taken as they come: a hot key or Ctrl-C that ends a sequence is handed
@@ -20,7 +19,7 @@ int byte_soon() {
     for (int t = 0; t <= kWaitTicks; t++) {
         int k = poll_key();
         if (k != 0) return k;
-        if (t < kWaitTicks) host_wait_input(kTick);
+        if (t < kWaitTicks) host_wait_input(kTickMs);
     }
     return -1;
 }

@@ -216,7 +216,7 @@ AppendStatus msg_append(const char* name, const char* text, size_t length, char*
 void node_flag_update(uint8_t number, uint16_t bit, bool set, bool only_in_use, unsigned user) {
     NodeRecord r{};
     if (node_read(number, &r, false)) {
-        bool in_use = r.status == 3 || r.status == 4;
+        bool in_use = r.status == NODE_IN_USE || r.status == NODE_QUIET;
         if (only_in_use && !in_use) return;
         if (user && r.caller_number != user) return;
         if (((r.flags & bit) != 0) == set) return;

@@ -112,7 +112,7 @@ void print_status(const NodeRecord& r, bool sysop) {
         return;
     }
     switch (r.status) {
-        case 2:
+        case NODE_NEW_USER:
             attr(10);
             bputs("New user");
             attr(2);
@@ -120,22 +120,22 @@ void print_status(const NodeRecord& r, bool sysop) {
             if (r.connect_rate == 0) bputs("Locally");
             else bprintf("at %ubps", static_cast<unsigned>(r.connect_rate));
             break;
-        case 4:
+        case NODE_QUIET:
             if (!sysop) {
                 bputs("Waiting for call");
                 break;
             }
             print_in_use(r, sysop);
             break;
-        case 3: print_in_use(r, sysop); break;
-        case 9: bprintf("Waiting for node %d to finish external event", r.detail); break;
+        case NODE_IN_USE: print_in_use(r, sysop); break;
+        case NODE_WAITING_EVENT: bprintf("Waiting for node %d to finish external event", r.detail); break;
         default: break;  // unknown codes show nothing
     }
 }
 
 void print_general_flags(const NodeRecord& r, bool sysop) {
     uint16_t mask = 0x0002;
-    if (r.status == 3 || sysop) mask |= 0x0838;
+    if (r.status == NODE_IN_USE || sysop) mask |= 0x0838;
     uint16_t shown = r.flags & mask;
     if (!shown) return;
     bputs(" (");
@@ -147,7 +147,7 @@ void print_general_flags(const NodeRecord& r, bool sysop) {
 }
 
 void print_operator_flags(const NodeRecord& r) {
-    if (!(r.flags & 0x03C5) && r.status != 4) return;
+    if (!(r.flags & 0x03C5) && r.status != NODE_QUIET) return;
     struct Letter {
         uint16_t bit;
         const char* text;
@@ -158,7 +158,7 @@ void print_operator_flags(const NodeRecord& r) {
     bputs(" [");
     for (const Letter& l : before_q)
         if (r.flags & l.bit) bputs(l.text);
-    if (r.status == 4) bputs("Q");
+    if (r.status == NODE_QUIET) bputs("Q");
     for (const Letter& l : after_q)
         if (r.flags & l.bit) bputs(l.text);
     bputs("]");
@@ -196,7 +196,7 @@ int whos_online(bool listself) {
             if (listself) printnodedat(static_cast<uint8_t>(i), &r);
             continue;
         }
-        if (r.status == 3 || (r.status == 4 && sysop)) {
+        if (r.status == NODE_IN_USE || (r.status == NODE_QUIET && sysop)) {
             printnodedat(static_cast<uint8_t>(i), &r);
             count++;
             if (lastnodemsg == 0) lastnodemsg = static_cast<uint8_t>(i);

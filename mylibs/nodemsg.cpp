@@ -28,7 +28,7 @@ void send_to_one(uint8_t target, const char* sender) {
     if (target == 0 || target > sys_nodes) return;
     NodeRecord r = look_at(target);
     bool sysop = sender_is_sysop();
-    if (r.status != 3 && !sysop) {
+    if (r.status != NODE_IN_USE && !sysop) {
         bprintf("\r\n\1_\1w\1hNode %d is not in use.\r\n", target);
         return;
     }
@@ -60,7 +60,7 @@ void send_to_all(const char* sender) {
     for (int i = 1; i <= sys_nodes; i++) {
         if (i == node_num) continue;
         NodeRecord r = look_at(static_cast<uint8_t>(i));
-        bool reachable = r.status == 3 || (r.status == 4 && sysop);
+        bool reachable = r.status == NODE_IN_USE || (r.status == NODE_QUIET && sysop);
         if (reachable && (sysop || !(r.flags & NF_NO_PAGING))) putnmsg(i, text);
     }
 }
@@ -76,7 +76,7 @@ void nodemsg() {
     NodeRecord own = look_at(node_num);
     const char* sender = (own.flags & NF_ANONYMOUS) ? "UNKNOWN USER" : user_name;
     wordwrap[0] = '\0';
-    if (lastnodemsg && look_at(lastnodemsg).status != 3) lastnodemsg = 0;
+    if (lastnodemsg && look_at(lastnodemsg).status != NODE_IN_USE) lastnodemsg = 0;
     if (!whos_online(false)) return;
     bprintf("\r\n\1n\1gNumber of node to send message to, \1w\1hA\1n\1gll, or \1w\1hQ\1n\1guit [%u]: \1w\1h",
             lastnodemsg);

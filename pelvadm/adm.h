@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "book/book_fields.h"
+#include "book/book_name.h"
 
 // Exit codes (the manual page lists them).
 enum AdmExit {

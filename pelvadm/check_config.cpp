@@ -16,34 +16,22 @@
 
 namespace {
 
-struct Field {
-    const char* key;
-    size_t size;
-};
-
-// Every keyword whose value is kept in a field of fixed size.
-const Field kFields[] = {
-    {"INTERNETOPTION", sizeof internet}, {"TIMEZONE", sizeof timezones},  {"c_sen", sizeof c_sen},
-    {"c_ndt", sizeof c_ndt},             {"c_bord", sizeof c_bord},       {"c_head", sizeof c_head},
-    {"c_num", sizeof c_num},             {"c_adds", sizeof c_adds},       {"c_input", sizeof c_input},
-    {"c_info", sizeof c_info},           {"c_empt", sizeof c_empt},       {"int_add", sizeof int_add},
-    {"fido_add", sizeof fido_add},       {"qwk_add", sizeof qwk_add},
-    {"SYSOPNAME", sizeof kit_control.sysop_name}, {"SYSTEMNAME", sizeof kit_control.system_name},
-    {"DOORDIR", sizeof kit_control.kit_door_dir},
-};
-
 std::vector<std::string> too_long;
 
-// The door's handler, and a look at each value's length on the way.
+void note_length(const char* keyword, const char* value, const char* key, size_t size) {
+    if (book_compare(keyword, key) != 0 || strlen(value) < size) return;
+    char text[400];
+    format_bounded(text, sizeof text, "%s has %lu characters; the door keeps the first %lu", keyword,
+                   static_cast<unsigned long>(strlen(value)), static_cast<unsigned long>(size - 1));
+    too_long.push_back(text);
+}
+
+// The door's handler, and a look at each value's length on the way: every
+// keyword whose value is kept in a field of fixed size.
 void handler(char* keyword, char* value) {
     MyConfig(keyword, value);
-    for (const Field& f : kFields)
-        if (book_compare(keyword, f.key) == 0 && strlen(value) >= f.size) {
-            char text[400];
-            format_bounded(text, sizeof text, "%s has %lu characters; the door keeps the first %lu", keyword,
-                           static_cast<unsigned long>(strlen(value)), static_cast<unsigned long>(f.size - 1));
-            too_long.push_back(text);
-        }
+    for (const TextSetting& s : kTextSettings) note_length(keyword, value, s.key, s.size);
+    note_length(keyword, value, "DoorDir", sizeof kit_control.kit_door_dir);
 }
 
 // Ctrl-A codes shown as ^A, so a colour setting can be read.
@@ -119,9 +107,7 @@ void time_zone() {
         return;
     }
     const char* zone = timezones + 3;
-    char file[300];
-    format_bounded(file, sizeof file, "/usr/share/zoneinfo/%s", zone[0] == ':' ? zone + 1 : zone);
-    bool known = posix_zone(zone) || (zone[0] && host_find(file, nullptr, 0));
+    bool known = posix_zone(zone) || host_zone_known(zone[0] == ':' ? zone + 1 : zone);
     if (!known) {
         check_problem("time zone", "TimeZone %s is no time zone this system knows: the date line would be in UTC; "
                                    "write it as TZ=<name><hours>[<summer name>], such as TZ=EST5EDT", timezones);
@@ -138,13 +124,9 @@ void time_zone() {
 
 void settings() {
     check_ok("setting", "InternetOption \"%s\"%s", internet, internet[0] ? "" : " (empty: Internet mail goes out as typed)");
-    const struct {
-        const char* key;
-        const char* value;
-    } colours[] = {{"c_sen", c_sen},   {"c_ndt", c_ndt},   {"c_bord", c_bord}, {"c_head", c_head}, {"c_num", c_num},
-                   {"c_adds", c_adds}, {"c_input", c_input}, {"c_info", c_info}, {"c_empt", c_empt}};
     std::string line;
-    for (const auto& c : colours) line += std::string(line.empty() ? "" : " ") + c.key + "=" + visible(c.value);
+    for (const TextSetting& s : kTextSettings)
+        if (s.colour) line += std::string(line.empty() ? "" : " ") + s.key + "=" + visible(s.field);
     check_ok("setting", "colours %s", line.c_str());
     check_ok("setting", "int_add \"%s\", fido_add \"%s\", qwk_add \"%s\"", int_add, fido_add, qwk_add);
     check_ok("setting", "RealNames %s", realnames == 'Y' ? "TRUE" : realnames == 'N' ? "FALSE" : "not set (FALSE)");

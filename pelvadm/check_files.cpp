@@ -7,6 +7,7 @@
 #include "common/bounded.h"
 #include "host/host.h"
 #include "mylibs/bbsio.h"
+#include "mylibs/msgfiles.h"
 #include "pelvadm/check.h"
 #include "pelvane/handoff.h"
 
@@ -20,7 +21,7 @@ void node_record() {
     const char* what = "node record";
     if (r.flags & NF_INTERRUPT)
         check_warn(what, "node %u has its interrupt flag set: the door would end at its first look", node_num);
-    if (r.status == 3 || r.status == 4)
+    if (r.status == NODE_IN_USE || r.status == NODE_QUIET)
         check_ok(what, "node %u in use by user %u%s", node_num, r.caller_number,
                  r.caller_number == user_number ? "" : " (not the drop file's caller)");
     else
@@ -66,9 +67,9 @@ void name_file() {
 
 // A message file the door reads and empties: it must open for reading
 // and writing when it is there.
-void message_file(const char* what, const char* name) {
-    char path[512];
-    format_bounded(path, sizeof path, "%sMSGS%s%s", data_dir, HOST_SEP_STR, name);
+void message_file(const char* what, const char* path) {
+    const char* sep = host_last_sep(path);
+    const char* name = sep ? sep + 1 : path;
     HostFileInfo fi;
     if (host_file_info(path, fi) != 0) {
         check_ok(what, "none waiting (%s)", name);
@@ -95,9 +96,9 @@ void message_files() {
         check_warn("message folder", "%s does not exist: no message from another node can reach the caller", msgs);
         return;
     }
-    char user_file[16], node_file_name[16];
-    format_bounded(user_file, sizeof user_file, "%4.4u.MSG", user_number);
-    format_bounded(node_file_name, sizeof node_file_name, "N%3.3u.MSG", node_num);
+    char user_file[512], node_file_name[512];
+    user_msg_name(user_number, user_file, sizeof user_file);
+    node_msg_name(node_num, node_file_name, sizeof node_file_name);
     message_file("user messages", user_file);
     message_file("node messages", node_file_name);
 }

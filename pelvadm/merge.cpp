@@ -13,8 +13,9 @@
 namespace {
 
 std::string without_leading_blanks(const std::string& s) {
-    size_t i = s.find_first_not_of(" \t\v\f");
-    return i == std::string::npos ? "" : s.substr(i);
+    size_t i = 0;
+    while (i < s.size() && book_is_white(s[i])) i++;
+    return s.substr(i);
 }
 
 bool less(const AdmEntry& a, const AdmEntry& b) { return book_compare(a.address, b.address) < 0; }

@@ -11,7 +11,8 @@
 namespace {
 
 
-// Control bytes taken out of a field; a note left blank becomes "None".
+// Control bytes taken out of a field (a note left blank by it is written
+// as "None" by the book writer).
 void clean(char* field) {
     char* to = field;
     for (char* p = field; *p; p++) {

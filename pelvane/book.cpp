@@ -12,14 +12,6 @@ namespace {
 
 AddressEntry* heap_entry() { return new (std::nothrow) AddressEntry(); }
 
-// Reading a book drops the white space at the start of every line after the
-// first, so an entry keeps none: "  a@b" would come back as "a@b" next
-// visit, beside an "a@b" it was never compared with.
-const char* without_leading_space(const char* text) {
-    while (*text == ' ' || *text == '\t' || *text == '\v' || *text == '\f' || *text == '\n') text++;
-    return text;
-}
-
 }  // namespace
 
 AddressEntry* (*book_entry_alloc)() = heap_entry;
@@ -28,9 +20,12 @@ void book_entry_alloc_reset() { book_entry_alloc = heap_entry; }
 
 void book_entry_free(AddressEntry* entry) { delete entry; }
 
+// Reading a book drops the white space at the start of every line after the
+// first, so an entry keeps none: "  a@b" would come back as "a@b" next
+// visit, beside an "a@b" it was never compared with.
 void add_address(const char* address, const char* note) {
-    address = without_leading_space(address);
-    note = without_leading_space(note);
+    address = book_skip_white(address);
+    note = book_skip_white(note);
     AddressEntry* before = nullptr;
     AddressEntry* at = head;
     while (at && book_compare(at->address, address) < 0) {

@@ -9,9 +9,6 @@ namespace {
 
 int held_handle = -1;
 
-// Node status codes of a node with a caller on it.
-enum : uint8_t { STATUS_IN_USE = 3, STATUS_QUIET = 4 };
-
 // The other node where this caller is on: its record is in use (shown or
 // quiet) by the same user number.  0 when NODE.DAB does not tell.
 int node_of_same_caller() {
@@ -19,7 +16,7 @@ int node_of_same_caller() {
         if (n == node_num) continue;
         NodeRecord r{};
         getnodedat(static_cast<uint8_t>(n), &r, false);
-        if ((r.status == STATUS_IN_USE || r.status == STATUS_QUIET) && r.caller_number == user_number) return n;
+        if ((r.status == NODE_IN_USE || r.status == NODE_QUIET) && r.caller_number == user_number) return n;
     }
     return 0;
 }

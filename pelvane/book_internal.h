@@ -1,20 +1,15 @@
 // Pieces of the address book store shared by its files (and its tests):
-// the book line reader, the new-book maker, the book file's name and the
-// entry allocator that a test may replace to simulate a full heap.
+// the new-book maker, the read-error mark and the entry allocator that a
+// test may replace to simulate a full heap.
 #pragma once
 
 #include <cstddef>
 
 #include "book/book_lines.h"
+#include "book/book_name.h"
 #include "host/host.h"
 #include "pelvane/pelvane.h"
 
-// The book line reader (book/book_lines.h) reads a book file or
-// ADDRESS.DAT into fixed fields.
-using BookReader = BookFileReader;
-
-// "PV<user_number>.ADD", the name a new book gets.
-void book_file_name(char* out, size_t size);
 // Set when the caller's book could not be read to its end: the book in
 // memory is then not the whole book, and the file is kept as it is.
 extern bool book_unreadable;
@@ -22,7 +17,7 @@ extern bool book_unreadable;
 // Creates the caller's new book `path` (the caller's name, then ADDRESS.DAT
 // or the built-in entries) and opens it in `reader` at its start.  Ends the
 // program with exit code 1 when the file cannot be created or reopened.
-void newfile(const char* path, const char* internet_option, BookReader& reader);
+void newfile(const char* path, const char* internet_option, BookFileReader& reader);
 
 // The built-in entries of a new book when there is no ADDRESS.DAT.
 extern const char book_maker_fidonet[];

@@ -47,7 +47,7 @@ void write_builtin_entries(const char* internet_option, HostTextOut& out) {
 }
 
 // Loads the entries after the name line into `head`, in file order.
-void load_entries(BookReader& in) {
+void load_entries(BookFileReader& in) {
     AddressEntry* last = book_entry_alloc();
     if (!last) {
         bprintf("\1n\1rInsufficient memory available to load address file.\1n\r\n");
@@ -77,7 +77,7 @@ void load_entries(BookReader& in) {
 
 }  // namespace
 
-void newfile(const char* path, const char* internet_option, BookReader& reader) {
+void newfile(const char* path, const char* internet_option, BookFileReader& reader) {
     HostTextOut out;
     if (!out.open(path)) cannot_create(path);
     out.put(user_name);
@@ -111,7 +111,7 @@ void keep_unreadable_book() {
     pause();
 }
 
-bool kept_after_read_error(BookReader& in) {
+bool kept_after_read_error(BookFileReader& in) {
     if (!in.failed()) return false;
     in.close();
     keep_unreadable_book();
@@ -122,8 +122,8 @@ bool kept_after_read_error(BookReader& in) {
 void read_add(const char* internet_option) {
     book_unreadable = false;
     char name[16];
-    book_file_name(name, sizeof name);
-    BookReader in;
+    book_path(name, sizeof name, user_number);
+    BookFileReader in;
     char owner[NAME_LINE];
     if (!in.open(name)) {
         // A book that is there but cannot be opened (another program holds

@@ -7,7 +7,7 @@
 
 int write_user() {
     char name[16];
-    book_file_name(name, sizeof name);
+    book_path(name, sizeof name, user_number);
     BookWriter out;
     bool written = !book_unreadable && out.open(name);
     if (written) {

@@ -19,36 +19,6 @@ constexpr int kCtrlZ = 0x1A;
 // Use Logging: 'N' writes line 18 live, turning the kit's log off.
 char use_logging = 'Y';
 
-struct Field {
-    char* text;
-    size_t size;
-};
-
-// Lines 1 to 16 of the file, by position: the keyword written and the
-// setting the value goes to.
-struct Line {
-    const char* key;
-    Field field;
-};
-const Line kLines16[16] = {
-    {"SysopName", {kit_control.sysop_name, sizeof kit_control.sysop_name}},
-    {"SystemName", {kit_control.system_name, sizeof kit_control.system_name}},
-    {"InternetOption", {internet, sizeof internet}},
-    {"TimeZone", {timezones, sizeof timezones}},
-    {"c_sen", {c_sen, sizeof c_sen}},
-    {"c_ndt", {c_ndt, sizeof c_ndt}},
-    {"c_bord", {c_bord, sizeof c_bord}},
-    {"c_head", {c_head, sizeof c_head}},
-    {"c_num", {c_num, sizeof c_num}},
-    {"c_adds", {c_adds, sizeof c_adds}},
-    {"c_input", {c_input, sizeof c_input}},
-    {"c_info", {c_info, sizeof c_info}},
-    {"c_empt", {c_empt, sizeof c_empt}},
-    {"int_add", {int_add, sizeof int_add}},
-    {"fido_add", {fido_add, sizeof fido_add}},
-    {"qwk_add", {qwk_add, sizeof qwk_add}},
-};
-
 void editor_defaults() {
     pelvane_settings_defaults();  // the colours are the door's
     copy_field(kit_control.sysop_name, "No Name");
@@ -92,12 +62,12 @@ bool next_line(HostTextIn& in, char (&line)[kLineMax + 1], bool* empty) {
 }
 
 void store_line(int index, const char* line) {
-    if (index < 16) {
+    if (index < kTextSettingCount) {
         const char* p = line;
         while (*p && !blank(*p)) p++;
         while (blank(*p)) p++;
-        copy_bounded(kLines16[index].field.text, kLines16[index].field.size, p);
-    } else if (index == 16) {
+        copy_bounded(kTextSettings[index].field, kTextSettings[index].size, p);
+    } else if (index == kTextSettingCount) {
         realnames = book_compare(line, "REALNAMES TRUE") == 0 ? 'Y' : 'N';
     } else {
         use_logging = book_compare(line, "DisableLogging") == 0 ? 'N' : 'Y';
@@ -131,8 +101,8 @@ void save_file() {
         return;
     }
     char line[kLineMax];
-    for (int i = 0; i < 16; i++) {
-        format_bounded(line, sizeof line, "%s %s\n", kLines16[i].key, kLines16[i].field.text);
+    for (const TextSetting& setting : kTextSettings) {
+        format_bounded(line, sizeof line, "%s %s\n", setting.key, setting.field);
         out.put(line);
     }
     out.put(realnames == 'Y' ? "RealNames TRUE\n" : "RealNames FALSE\n");
@@ -164,23 +134,23 @@ void box_or_newline() {
 struct TextItem {
     char key;
     const char* label;
-    Field field;
+    const TextSetting* setting;   // the line of the file it edits
     int max;
     const char* prompt;
 };
 
 const TextItem kTextItems[] = {
-    {'A', "SysOp Name", kLines16[0].field, 39, "`bright cyan`Enter the SysOp Name: `bright white`"},
-    {'B', "BBS Name", kLines16[1].field, 39, "`bright cyan`Enter the BBS Name: `bright white`"},
-    {'D', "Internet Mail Option", kLines16[2].field, 24,
+    {'A', "SysOp Name", &kTextSettings[0], 39, "`bright cyan`Enter the SysOp Name: `bright white`"},
+    {'B', "BBS Name", &kTextSettings[1], 39, "`bright cyan`Enter the BBS Name: `bright white`"},
+    {'D', "Internet Mail Option", &kTextSettings[2], 24,
      "`bright cyan`Enter full GUUCP address, SUUCP, or NONE : `bright white`"},
-    {'E', "TimeZone Variable ", kLines16[3].field, 14,
+    {'E', "TimeZone Variable ", &kTextSettings[3], 14,
      "`bright cyan`Enter the timezone variable (e.g. TZ=CST6EDT): `bright white`"},
-    {'G', "Internet Address", kLines16[13].field, 49,
+    {'G', "Internet Address", &kTextSettings[13], 49,
      "`bright cyan`Enter your internet address or NONE (e.g. noname.com): `bright white`"},
-    {'H', "Fidonet Address", kLines16[14].field, 24,
+    {'H', "Fidonet Address", &kTextSettings[14], 24,
      "`bright cyan`Enter your fidonet address or NONE (e.g. 1:100/0): `bright white`"},
-    {'I', "QWK Address", kLines16[15].field, 24,
+    {'I', "QWK Address", &kTextSettings[15], 24,
      "`bright cyan`Enter your QWK address or NONE (e.g. TALLBURN): `bright white`"},
 };
 
@@ -196,7 +166,7 @@ void show_item(char key, const char* label, const char* value) {
 
 void show_text_item(char key) {
     const TextItem* item = text_item(key);
-    show_item(key, item->label, item->field.text);
+    show_item(key, item->label, item->setting->field);
 }
 
 void draw_main_menu() {
@@ -272,7 +242,7 @@ void main_menu() {
         box_or_newline();
         if (const TextItem* item = text_item(key)) {
             kit_printf("%s", item->prompt);
-            kit_input_str(item->field.text, item->max, 32, 127);
+            kit_input_str(item->setting->field, item->max, 32, 127);
             if (kit_console_ended()) return;
         } else if (key == 'F') {
             use_logging = use_logging == 'Y' ? 'N' : 'Y';

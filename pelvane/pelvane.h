@@ -2,6 +2,7 @@
 // screen, the mail hand-off, the configuration handler and the editor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "book/book_compare.h"
@@ -28,15 +29,27 @@ extern char realnames;
 void pelvane_settings_defaults();   // the door defaults of InitPelvane
 void MyConfig(char* keyword, char* options);
 
+// One setting kept as text in a field of fixed size, under the keyword its
+// line starts with (as the editor writes it; the reader takes any case).
+struct TextSetting {
+    const char* key;
+    char* field;
+    size_t size;
+    bool kit;      // stored by the kit's own reader, not by MyConfig
+    bool colour;   // a setting of Ctrl-A colour codes
+};
+// The file's first 16 lines, in the order the editor writes them: every
+// keyword the door reads into a field, and the kit's two names.
+constexpr int kTextSettingCount = 16;
+extern const TextSetting kTextSettings[kTextSettingCount];
+
 // ---- address book
 struct AddressEntry {
     char address[BOOK_ADDRESS_SIZE];   // 75 bytes
     char note[BOOK_NOTE_SIZE];         // 40 bytes
     AddressEntry* next;
 };
-extern AddressEntry* head;
-// book_compare (book/book_compare.h): a-z folded to A-Z, unsigned bytes, a
-// proper beginning first.  Every case-insensitive test of the door uses it.
+extern AddressEntry* head;   // sorted by book_compare, no two alike
 void read_add(const char* internet_option);
 void add_address(const char* address, const char* note);
 void del_address(AddressEntry* prev, AddressEntry* entry);

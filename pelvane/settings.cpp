@@ -1,9 +1,11 @@
-// The door's own settings: their globals, the defaults that start-up sets
-// before the configuration file is read, and the keyword handler that the
-// kit's reader calls for every keyword line.
+// The door's own settings: their globals, the table of keywords and fields
+// that the door, the editor and pelvadm read them by, the defaults that
+// start-up sets before the configuration file is read, and the keyword
+// handler that the kit's reader calls for every keyword line.
 #include <cstring>
 
 #include "common/bounded.h"
+#include "doorkit/kit.h"
 #include "pelvane/pelvane.h"
 
 char internet[25];
@@ -31,38 +33,29 @@ void pelvane_settings_defaults() {
     realnames = 0;
 }
 
-namespace {
-
-struct TextKey {
-    const char* key;
-    char* field;
-    size_t size;
+const TextSetting kTextSettings[kTextSettingCount] = {
+    {"SysopName", kit_control.sysop_name, sizeof kit_control.sysop_name, true, false},
+    {"SystemName", kit_control.system_name, sizeof kit_control.system_name, true, false},
+    {"InternetOption", internet, sizeof internet, false, false},
+    {"TimeZone", timezones, sizeof timezones, false, false},
+    {"c_sen", c_sen, sizeof c_sen, false, true},
+    {"c_ndt", c_ndt, sizeof c_ndt, false, true},
+    {"c_bord", c_bord, sizeof c_bord, false, true},
+    {"c_head", c_head, sizeof c_head, false, true},
+    {"c_num", c_num, sizeof c_num, false, true},
+    {"c_adds", c_adds, sizeof c_adds, false, true},
+    {"c_input", c_input, sizeof c_input, false, true},
+    {"c_info", c_info, sizeof c_info, false, true},
+    {"c_empt", c_empt, sizeof c_empt, false, true},
+    {"int_add", int_add, sizeof int_add, false, false},
+    {"fido_add", fido_add, sizeof fido_add, false, false},
+    {"qwk_add", qwk_add, sizeof qwk_add, false, false},
 };
-
-// In the order the keys are compared; the first match takes the value.
-const TextKey kTextKeys[] = {
-    {"INTERNETOPTION", internet, sizeof internet},
-    {"TIMEZONE", timezones, sizeof timezones},
-    {"c_sen", c_sen, sizeof c_sen},
-    {"c_ndt", c_ndt, sizeof c_ndt},
-    {"c_bord", c_bord, sizeof c_bord},
-    {"c_head", c_head, sizeof c_head},
-    {"c_num", c_num, sizeof c_num},
-    {"c_adds", c_adds, sizeof c_adds},
-    {"c_input", c_input, sizeof c_input},
-    {"c_info", c_info, sizeof c_info},
-    {"c_empt", c_empt, sizeof c_empt},
-    {"int_add", int_add, sizeof int_add},
-    {"fido_add", fido_add, sizeof fido_add},
-    {"qwk_add", qwk_add, sizeof qwk_add},
-};
-
-}  // namespace
 
 // A value longer than its field is cut to fit.
 void MyConfig(char* keyword, char* options) {
-    for (const TextKey& k : kTextKeys)
-        if (book_compare(keyword, k.key) == 0) {
+    for (const TextSetting& k : kTextSettings)
+        if (!k.kit && book_compare(keyword, k.key) == 0) {
             copy_bounded(k.field, k.size, options);
             return;
         }

@@ -7,11 +7,12 @@
 #include <new>
 
 #include "book/book_fields.h"
+#include "book/book_lines.h"
 #include "book/book_lock.h"
+#include "book/book_name.h"
 #include "book/book_writer.h"
 #include "common/bounded.h"
 #include "host/host.h"
-#include "pelvcnv/line_reader.h"
 
 namespace {
 
@@ -50,8 +51,10 @@ void new_entry(CnvEntry* e, const char* address) {
 }
 
 // Loads the owner's name and the addresses of an opened old file into cnv.
+// A release 1.0 file follows the book file's line rule, so the book's own
+// line reader reads it.
 void load_old_file(HostTextIn& in) {
-    CnvLineReader reader(get_byte, &in);
+    BookLineReader reader(get_byte, &in);
     reader.read(cnv.name, sizeof cnv.name);   // an empty file: empty name
 
     CnvEntry* first = cnv.alloc();

@@ -1,8 +1,11 @@
-// The environment on POSIX: setenv, then tzset after TZ; localtime_r.
+// The environment on POSIX: setenv, then tzset after TZ; localtime_r; the
+// time zone database below /usr/share/zoneinfo.
 #include <cstdlib>
 #include <string>
 
+#include "common/bounded.h"
 #include "host/env_platform.h"
+#include "host/host.h"
 
 bool env_set(const char* assignment, size_t name_len) {
     std::string name(assignment, name_len);
@@ -12,3 +15,10 @@ bool env_set(const char* assignment, size_t name_len) {
 }
 
 bool env_local_time(time_t t, struct tm* out) { return localtime_r(&t, out) != nullptr; }
+
+bool host_zone_known(const char* name) {
+    if (!name || !*name) return false;
+    char file[300];
+    format_bounded(file, sizeof file, "/usr/share/zoneinfo/%s", name);
+    return host_find(file, nullptr, 0);
+}

@@ -167,7 +167,7 @@ int host_open(const char* path, int access, HostShare share) {
     return add_handle(std::move(fd));
 }
 
-int host_open_missed() { return errno == ENOENT || errno == ESTALE; }
+bool host_open_missed() { return errno == ENOENT || errno == ESTALE; }
 
 int host_close(int handle) {
     if (fd_of(handle) < 0) return -1;

@@ -9,13 +9,13 @@
 #include "host/posix/fileio.h"
 #include "host/host.h"
 
-int host_find(const char* path, char* out, size_t outsz) {
+bool host_find(const char* path, char* out, size_t outsz) {
     if (out && outsz) out[0] = '\0';
-    if (!path || !*path) return 0;
+    if (!path || !*path) return false;
     std::string real;
-    if (!hostio::find_file(path, real)) return 0;
-    if (!out) return 1;
-    return host_copy_out(real, out, outsz) ? 1 : 0;
+    if (!hostio::find_file(path, real)) return false;
+    if (!out) return true;
+    return host_copy_out(real, out, outsz);
 }
 
 long host_file_size(const char* path) {
@@ -36,10 +36,10 @@ int host_remove(const char* path) {
     return host_sys.unlink(real.c_str()) == 0 ? 0 : -1;
 }
 
-int host_is_dir(const char* path) {
-    if (!path || !*path) return 0;
+bool host_is_dir(const char* path) {
+    if (!path || !*path) return false;
     std::string real;
-    return hostio::resolve_existing(path, hostio::Want::Directory, true, real) ? 1 : 0;
+    return hostio::resolve_existing(path, hostio::Want::Directory, true, real);
 }
 
 void host_bbs_name(const char* path, char* out, size_t outsz) {

@@ -25,13 +25,13 @@ bool names_utf8(const char* locale) {
 
 }  // namespace
 
-int host_console_utf8() {
+bool host_console_utf8() {
     // The variables the C library consults for the character set, in its
     // order: the first one set to something decides.
     static const char* const kVariables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
     for (const char* name : kVariables) {
         const char* value = getenv(name);
-        if (value && *value) return names_utf8(value) ? 1 : 0;
+        if (value && *value) return names_utf8(value);
     }
-    return 0;
+    return false;
 }

@@ -252,7 +252,7 @@ std::string gluster_log(const std::vector<std::string>& args, const std::string&
 
 }  // namespace
 
-int host_fs_settings(const char* path, char* type, size_t tsize, char* missing, size_t msize) {
+bool host_fs_settings(const char* path, char* type, size_t tsize, char* missing, size_t msize) {
     copy_bounded(type, tsize, "");
     copy_bounded(missing, msize, "");
     std::string real;

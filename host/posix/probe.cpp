@@ -78,12 +78,12 @@ int host_list_dir(const char* dir, void (*each)(const char* name, void* ctx), vo
     return 0;
 }
 
-int host_runnable(const char* path) {
+bool host_runnable(const char* path) {
     std::string real;
-    if (!real_path(path, real)) return 0;
+    if (!real_path(path, real)) return false;
     struct stat st;
-    if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    return access(real.c_str(), X_OK) == 0 ? 1 : 0;
+    if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return access(real.c_str(), X_OK) == 0;
 }
 
 HostFsKind host_fs_kind(const char* path, char* name, size_t size) {

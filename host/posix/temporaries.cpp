@@ -85,11 +85,6 @@ bool names_file(const char* path, int fd) {
     return by_fd.st_dev == by_name.st_dev && by_fd.st_ino == by_name.st_ino;
 }
 
-void sync_dir(const std::string& dir) {
-    Fd d(open_retry(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-    if (d.valid()) host_sys.fsync(d.get());
-}
-
 void remove_if_unheld(const std::string& path) {
     Fd fd(open_retry(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0));
     if (!fd.valid()) return;
@@ -119,6 +114,11 @@ void discard_all_writers() {
 
 }  // namespace
 
+void sync_dir(const std::string& dir) {
+    Fd d(open_retry(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (d.valid()) host_sys.fsync(d.get());
+}
+
 std::string temp_base(const std::string& target) { return base_of(target).substr(0, 200); }
 
 void remove_stale_temporaries(const std::string& target) {
@@ -144,7 +144,7 @@ bool newer(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
 
-bool restore_temporary(const std::string& target, bool (*whole)(const char*)) {
+bool restore_replaced(const std::string& target, bool (*whole)(const char*)) {
     const std::string dir = dir_of(target), base = temp_base(target);
     std::vector<Candidate> found;
     if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
@@ -209,10 +209,6 @@ bool mark_synced(char* tmp, size_t tmpsz) {
     if (synced.size() + 1 > tmpsz || host_sys.rename(tmp, synced.c_str()) != 0) return false;
     copy_bounded(tmp, tmpsz, synced.c_str());
     return true;
-}
-
-bool restore_replaced(const std::string& target, bool (*whole)(const char*)) {
-    return restore_temporary(target, whole);
 }
 
 void register_writer(HostTextOut* writer) {

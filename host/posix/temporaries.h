@@ -14,6 +14,10 @@ class HostTextOut;
 
 namespace hostio {
 
+// Makes sure a directory entry (a rename) reaches the disk; a failure
+// leaves the file in place, so it is not reported.
+void sync_dir(const std::string& dir);
+
 // The base name of a target as it appears in its temporaries' names (cut
 // so that the temporary's name stays within NAME_MAX).
 std::string temp_base(const std::string& target);

@@ -16,22 +16,11 @@
 #include "host/posix/temporaries.h"
 #include "host/host.h"
 
-namespace {
-
-// Makes sure a directory entry (the rename) reaches the disk; a failure
-// here leaves the new file in place, so it is not reported.
-void sync_dir(const std::string& dir) {
-    hostio::Fd d(hostio::open_retry(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-    if (d.valid()) host_sys.fsync(d.get());
-}
-
-}  // namespace
-
-int host_restore_replaced(const char* path, bool (*whole)(const char*)) {
-    if (!path || !*path || !whole) return 0;
+bool host_restore_replaced(const char* path, bool (*whole)(const char*)) {
+    if (!path || !*path || !whole) return false;
     std::string real;
-    if (hostio::resolve_existing(path, hostio::Want::Any, true, real)) return 0;
-    return hostio::restore_replaced(hostio::resolve_folders(path, false), whole) ? 1 : 0;
+    if (hostio::resolve_existing(path, hostio::Want::Any, true, real)) return false;
+    return hostio::restore_replaced(hostio::resolve_folders(path, false), whole);
 }
 
 HostTextOut::~HostTextOut() { discard(); }
@@ -116,7 +105,7 @@ bool HostTextOut::commit(HostDurability durability) {
     tmp_[0] = '\0';
     hostio::unregister_writer(this);
     if (!placed) return false;
-    if (synced) sync_dir(hostio::dir_of(path_));
+    if (synced) hostio::sync_dir(hostio::dir_of(path_));
     if (target_missing_) hostio::remove_stale_temporaries(path_);
     return true;
 }

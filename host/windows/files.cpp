@@ -146,7 +146,7 @@ int host_open(const char* path, int access, HostShare share) {
     return winio::add_handle(std::move(h), (access & HOST_APPEND) != 0);
 }
 
-int host_open_missed() {
+bool host_open_missed() {
     DWORD e = GetLastError();
     return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
 }

@@ -3,13 +3,13 @@
 // both builds leave the same trees).
 #include "host/windows/winio.h"
 
-int host_find(const char* path, char* out, size_t outsz) {
+bool host_find(const char* path, char* out, size_t outsz) {
     if (out && outsz) out[0] = '\0';
-    if (!path || !*path) return 0;
+    if (!path || !*path) return false;
     std::string real;
-    if (!winio::find_file(path, real)) return 0;
-    if (!out) return 1;
-    return host_copy_out(real, out, outsz) ? 1 : 0;
+    if (!winio::find_file(path, real)) return false;
+    if (!out) return true;
+    return host_copy_out(real, out, outsz);
 }
 
 long host_file_size(const char* path) {
@@ -29,10 +29,10 @@ int host_remove(const char* path) {
     return host_sys.DeleteFileA(real.c_str()) ? 0 : -1;
 }
 
-int host_is_dir(const char* path) {
-    if (!path || !*path) return 0;
+bool host_is_dir(const char* path) {
+    if (!path || !*path) return false;
     std::string real;
-    return winio::resolve_existing(path, winio::Want::Directory, true, real) ? 1 : 0;
+    return winio::resolve_existing(path, winio::Want::Directory, true, real);
 }
 
 void host_bbs_name(const char* path, char* out, size_t outsz) {

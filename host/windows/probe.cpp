@@ -56,16 +56,16 @@ int host_list_dir(const char* dir, void (*each)(const char* name, void* ctx), vo
     return 0;
 }
 
-int host_runnable(const char* path) {
+bool host_runnable(const char* path) {
     std::string real;
-    if (!real_path(path, real)) return 0;
+    if (!real_path(path, real)) return false;
     DWORD a = GetFileAttributesA(real.c_str());
-    if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+    if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return false;
     size_t dot = real.rfind('.');
-    if (dot == std::string::npos) return 0;
+    if (dot == std::string::npos) return false;
     std::string ext = real.substr(dot);
     for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ext == ".EXE" || ext == ".COM" ? 1 : 0;
+    return ext == ".EXE" || ext == ".COM";
 }
 
 HostFsKind host_fs_kind(const char* path, char* name, size_t size) {
@@ -83,8 +83,8 @@ HostFsKind host_fs_kind(const char* path, char* name, size_t size) {
 
 // An SMB client's caching and lock settings are not shown to programs on
 // Windows: the sysop checks them by the guide.
-int host_fs_settings(const char*, char* type, size_t tsize, char* missing, size_t msize) {
+bool host_fs_settings(const char*, char* type, size_t tsize, char* missing, size_t msize) {
     copy_bounded(type, tsize, "");
     copy_bounded(missing, msize, "");
-    return 0;
+    return false;
 }

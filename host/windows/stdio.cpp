@@ -27,4 +27,4 @@ void host_open_std_handles() {
 }
 
 // The Windows console is switched to code page 437 instead.
-int host_console_utf8() { return 0; }
+bool host_console_utf8() { return false; }

@@ -264,13 +264,13 @@ void real_drain() {}
 const HostTerminal host_term_real = {real_out, real_key, real_wait, real_now_ms, real_sleep_ms, real_drain};
 HostTerminal host_term = host_term_real;
 
-int host_take_break() {
-    if (!break_flag.exchange(0)) return 0;
+bool host_take_break() {
+    if (!break_flag.exchange(0)) return false;
     ResetEvent(events().brk);
-    return 1;
+    return true;
 }
 
-int host_hangup() { return hangup_flag ? 1 : 0; }
+bool host_hangup() { return hangup_flag; }
 
 void host_terminal_restore() {
     if (!saved.saved) return;

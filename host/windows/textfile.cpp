@@ -135,14 +135,14 @@ bool host_is_temporary_of(const char* name, const char* target) {
     return name && target && is_temporary_of(name, winio::base_of(target).substr(0, 200));
 }
 
-int host_restore_replaced(const char* path, bool (*whole)(const char*)) {
-    if (!path || !*path || !whole) return 0;
+bool host_restore_replaced(const char* path, bool (*whole)(const char*)) {
+    if (!path || !*path || !whole) return false;
     std::string real;
-    if (winio::resolve_existing(path, winio::Want::Any, true, real)) return 0;
+    if (winio::resolve_existing(path, winio::Want::Any, true, real)) return false;
     real = winio::resolve_folders(path, false);
     std::string best = newest_whole_temporary(winio::dir_of(real), winio::base_of(real).substr(0, 200), whole);
     // Without MOVEFILE_REPLACE_EXISTING: a file a writer put there meanwhile wins.
-    return !best.empty() && host_sys.MoveFileExA(best.c_str(), real.c_str(), MOVEFILE_WRITE_THROUGH) ? 1 : 0;
+    return !best.empty() && host_sys.MoveFileExA(best.c_str(), real.c_str(), MOVEFILE_WRITE_THROUGH);
 }
 
 HostTextOut::~HostTextOut() { discard(); }

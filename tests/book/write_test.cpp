@@ -34,6 +34,21 @@ TEST_F(BookWrite, AnEmptyNoteIsWrittenAsNoneSoLaterLinesKeepTheirPairs) {
     EXPECT_EQ(entries(), (Entries{{"alpha@bbs", "None"}, {"beta@bbs", "second"}}));
 }
 
+// A note of nothing but white space, by the reader's own rule (CR and LF
+// too), would be no line when read again and pair every later line wrongly.
+TEST_F(BookWrite, AWhiteSpaceNoteIsWrittenAsNone) {
+    for (const char* note : {" ", "\t", "\v\f", "\r", "\n", " \r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(note)));
+        book_clear();
+        add_address("alpha@bbs", note);
+        add_address("beta@bbs", "second");
+        EXPECT_EQ(write_user(), 0);
+        book_clear();
+        read_add("NONE");
+        EXPECT_EQ(entries(), (Entries{{"alpha@bbs", "None"}, {"beta@bbs", "second"}}));
+    }
+}
+
 TEST_F(BookWrite, ExistingBookInOtherLetterCaseIsRewrittenUnderItsName) {
     write_bytes(dir / "Pv12.add", "JOHN DOE\r\nold\r\nnote\r\n");
     read_add("NONE");

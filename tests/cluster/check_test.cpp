@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/cluster/cluster_kit.h"
+#include "tests/cluster/cluster_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "mylibs/bbsio.h"
-#include "tests/cluster/cluster_kit.h"
+#include "tests/cluster/cluster_fixture.h"
 #include "tests/support/live_door.h"
 
 namespace {

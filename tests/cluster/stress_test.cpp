@@ -1,7 +1,7 @@
 // The node-message stress with its nodes split over two machines: odd
 // nodes run on machine A, even nodes on machine B, all in one tree on the
 // shared volume.
-#include "tests/cluster/cluster_kit.h"
+#include "tests/cluster/cluster_fixture.h"
 #include "tests/support/node_stress.h"
 
 TEST_F(OnTheBed, NodeMessagesAcrossMachinesEachOnceInOrder) {

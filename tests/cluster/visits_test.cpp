@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/cluster/cluster_kit.h"
+#include "tests/cluster/cluster_fixture.h"
 #include "tests/support/compiled_module.h"
 #include "tests/support/live_door.h"
 

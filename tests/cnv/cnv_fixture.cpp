@@ -1,4 +1,4 @@
-// Test kit of the converter's tests (see cnv_fixture.h).
+// Fixture of the converter's tests (see cnv_fixture.h).
 #include "tests/cnv/cnv_fixture.h"
 
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-// Test kit of the converter's tests: a temporary door directory with old
+// Fixture of the converter's tests: a temporary door directory with old
 // and new files, and a run of the built converter inside it.
 #pragma once
 

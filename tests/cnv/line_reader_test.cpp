@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "book/book_lines.h"
 #include "pelvcnv/convert.h"
-#include "pelvcnv/line_reader.h"
 
 using namespace std::string_literals;
 
@@ -23,7 +23,7 @@ struct Source {
 
 std::vector<std::string> lines_of(const std::string& data, size_t size) {
     Source src{data};
-    CnvLineReader reader(Source::get, &src);
+    BookLineReader reader(Source::get, &src);
     std::vector<std::string> lines;
     std::vector<char> buf(size + 8, '#');
     while (reader.read(buf.data(), size)) {
@@ -42,7 +42,7 @@ struct LineCase {
     std::vector<std::string> lines;
 };
 
-TEST(CnvLineReader, ReadsLinesByTheBookRule) {
+TEST(CnvOldFileLines, ReadsLinesByTheBookRule) {
     const std::string long_line(10000, 'x');
     const LineCase cases[] = {
         {"CR LF ends", "Name\r\nA@b\r\nC@d\r\n", 71, {"Name", "A@b", "C@d"}},

@@ -7,7 +7,7 @@
 
 #include "doorkit/kit.h"
 #include "pelvane/pelvane.h"
-#include "tests/confeditor/editor_kit.h"
+#include "tests/confeditor/editor_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "doorkit/kit.h"
-#include "tests/confeditor/editor_kit.h"
+#include "tests/confeditor/editor_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "doorkit/kit.h"
-#include "tests/confeditor/editor_kit.h"
+#include "tests/confeditor/editor_fixture.h"
 #include "tests/support/fake_terminal.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "doorkit/kit.h"
 #include "host/host.h"
 #include "pelvane/pelvane.h"
-#include "tests/confeditor/editor_kit.h"
+#include "tests/confeditor/editor_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "tests/confeditor/editor_kit.h"
+#include "tests/confeditor/editor_fixture.h"
 #include "tests/support/tmux_screen.h"
 
 namespace {

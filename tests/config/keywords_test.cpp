@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "host/host.h"
-#include "tests/config/config_kit.h"
+#include "tests/config/config_fixture.h"
 #include "tests/support/fake_terminal.h"
 #include "tests/support/test_env.h"
 

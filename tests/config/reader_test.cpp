@@ -5,7 +5,7 @@
 #include <random>
 
 #include "host/host.h"
-#include "tests/config/config_kit.h"
+#include "tests/config/config_fixture.h"
 
 namespace {
 

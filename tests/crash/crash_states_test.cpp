@@ -27,7 +27,7 @@
 #include "mylibs/msgfiles.h"
 #include "pelvane/book_internal.h"
 #include "pelvcnv/convert.h"
-#include "tests/crash/crash_kit.h"
+#include "tests/crash/crash_fixture.h"
 #include "tests/support/node_session.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "book/book_lock.h"
 #include "mylibs/bbsio.h"
 #include "pelvane/pelvane.h"
-#include "tests/faults/fault_kit.h"
+#include "tests/faults/fault_fixture.h"
 #include "tests/support/door_runner.h"
 #include "tests/support/live_door.h"
 

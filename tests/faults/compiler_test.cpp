@@ -18,7 +18,7 @@
 #include "mylibs/bbsiovars.h"
 #include "pelvane/handoff.h"
 #include "pelvane/pelvane.h"
-#include "tests/faults/fault_kit.h"
+#include "tests/faults/fault_fixture.h"
 #include "tests/support/door_runner.h"
 #include "tests/support/fake_terminal.h"
 #include "tests/support/scratch_files.h"

@@ -10,7 +10,7 @@
 
 #include "bbs/lib/fixture.h"
 #include "mylibs/bbsio.h"
-#include "tests/faults/fault_kit.h"
+#include "tests/faults/fault_fixture.h"
 #include "tests/support/door_runner.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bbs/lib/fixture.h"
-#include "tests/faults/fault_kit.h"
+#include "tests/faults/fault_fixture.h"
 #include "tests/support/door_runner.h"
 #include "tests/support/scratch_files.h"
 

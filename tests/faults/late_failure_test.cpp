@@ -19,7 +19,7 @@
 #include "pelvane/book_internal.h"
 #include "pelvane/pelvane.h"
 #include "pelvcnv/convert.h"
-#include "tests/faults/fault_kit.h"
+#include "tests/faults/fault_fixture.h"
 #include "tests/support/fake_terminal.h"
 #include "tests/support/scratch_files.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bbs/lib/fixture.h"
-#include "tests/faults/fault_kit.h"
+#include "tests/faults/fault_fixture.h"
 #include "tests/support/door_runner.h"
 
 namespace {

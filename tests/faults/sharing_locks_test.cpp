@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bbs/lib/fixture.h"
-#include "tests/faults/fault_kit.h"
+#include "tests/faults/fault_fixture.h"
 #include "tests/support/door_runner.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // its module, and every kind of script it must refuse.
 #include <gtest/gtest.h>
 
-#include "tests/handoff/handoff_kit.h"
+#include "tests/handoff/handoff_fixture.h"
 
 namespace {
 

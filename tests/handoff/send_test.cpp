@@ -10,7 +10,7 @@
 #include "common/bounded.h"
 #include "mylibs/bbsiovars.h"
 #include "pelvane/pelvane.h"
-#include "tests/handoff/handoff_kit.h"
+#include "tests/handoff/handoff_fixture.h"
 #include "tests/support/fake_terminal.h"
 
 namespace fs = std::filesystem;

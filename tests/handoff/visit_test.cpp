@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "tests/handoff/handoff_kit.h"
+#include "tests/handoff/handoff_fixture.h"
 #include "tests/support/door_runner.h"
 
 namespace fs = std::filesystem;

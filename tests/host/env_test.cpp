@@ -84,6 +84,16 @@ struct LocaleGuard {
     std::string saved[3];
 };
 
+// The system's zone database answers for the zone names pelvadm check
+// accepts beside the TZ rule form; a name it lacks, or none, is no zone.
+TEST(Env, ZoneNamesAreKnownFromTheSystemsDatabase) {
+    if (!host_is_dir("/usr/share/zoneinfo/America")) GTEST_SKIP() << "no time zone database here";
+    EXPECT_TRUE(host_zone_known("America/Chicago"));
+    EXPECT_TRUE(host_zone_known("UTC"));
+    for (const char* name : {"", "Nowhere", "America/Nowhere", "America"})
+        EXPECT_FALSE(host_zone_known(name)) << name;
+}
+
 TEST(Env, ConsoleSpeaksUtf8WhenTheFirstLocaleSetNamesIt) {
     const struct {
         const char *lc_all, *lc_ctype, *lang;

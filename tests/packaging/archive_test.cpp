@@ -6,7 +6,7 @@
 #include <set>
 
 #include "pelvane/version.h"
-#include "tests/packaging/package_kit.h"
+#include "tests/packaging/package_fixture.h"
 #include "tests/support/scratch_files.h"
 
 namespace {

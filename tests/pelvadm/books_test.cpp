@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "tests/pelvadm/adm_kit.h"
+#include "tests/pelvadm/adm_fixture.h"
 #include "tests/support/live_door.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // it was, and each fault the check names is found, with the exit code.
 #include <sys/stat.h>
 
-#include "tests/pelvadm/adm_kit.h"
+#include "tests/pelvadm/adm_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "book/book_compare.h"
-#include "tests/pelvadm/adm_kit.h"
+#include "tests/pelvadm/adm_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // directory rules, optional lines, and damaged files.
 #include <functional>
 
-#include "tests/session/session_kit.h"
+#include "tests/session/session_fixture.h"
 
 using bbsfix::BbsTree;
 using bbsfix::CallerProfile;

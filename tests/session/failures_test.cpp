@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tests/session/session_kit.h"
+#include "tests/session/session_fixture.h"
 
 using bbsfix::BbsTree;
 using bbsfix::CallerProfile;

@@ -1,5 +1,5 @@
 // The small routines of the door interface and the user name look-up.
-#include "tests/session/session_kit.h"
+#include "tests/session/session_fixture.h"
 
 using bbsfix::BbsTree;
 

@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "tests/session/session_kit.h"
+#include "tests/session/session_fixture.h"
 
 namespace {
 

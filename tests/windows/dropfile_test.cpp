@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include "mylibs/msgfiles.h"
-#include "tests/session/session_kit.h"
-#include "tests/windows/win_kit.h"
+#include "tests/session/session_fixture.h"
+#include "tests/windows/win_fixture.h"
 
 namespace {
 

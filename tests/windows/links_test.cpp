@@ -4,7 +4,7 @@
 // rename was cut in two comes back from its whole temporary.
 #include <windows.h>
 
-#include "tests/windows/win_kit.h"
+#include "tests/windows/win_fixture.h"
 
 namespace {
 

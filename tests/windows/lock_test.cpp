@@ -10,7 +10,7 @@
 #include "book/book_lock.h"
 #include "mylibs/nodeio.h"
 #include "tests/support/door_terminal.h"
-#include "tests/windows/win_kit.h"
+#include "tests/windows/win_fixture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // given number of the door's attempts (counted at CreateFile, so the
 // release is tied to the attempt, not to time; the fake clock makes the
 // waits free).
-#include "tests/session/session_kit.h"
-#include "tests/windows/win_kit.h"
+#include "tests/session/session_fixture.h"
+#include "tests/windows/win_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "common/bounded.h"
 #include "mylibs/bbsio.h"
-#include "tests/windows/win_kit.h"
+#include "tests/windows/win_fixture.h"
 
 namespace {
 

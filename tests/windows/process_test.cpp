@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "tests/windows/win_kit.h"
+#include "tests/windows/win_fixture.h"
 
 namespace {
 

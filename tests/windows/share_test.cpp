@@ -3,7 +3,7 @@
 // nothing, and only regular files are ever opened.
 #include <windows.h>
 
-#include "tests/windows/win_kit.h"
+#include "tests/windows/win_fixture.h"
 
 namespace {
 

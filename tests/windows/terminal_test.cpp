@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "tests/windows/win_kit.h"
+#include "tests/windows/win_fixture.h"
 
 namespace {
 

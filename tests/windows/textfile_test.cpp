@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "tests/windows/win_kit.h"
+#include "tests/windows/win_fixture.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "tests/support/scratch_files.h"
 #include "tests/support/tmux_screen.h"
-#include "tests/wine/wine_kit.h"
+#include "tests/wine/wine_fixture.h"
 
 namespace fs = std::filesystem;
 

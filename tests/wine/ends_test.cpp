@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "mylibs/bbsio.h"
-#include "tests/wine/wine_kit.h"
+#include "tests/wine/wine_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "tests/support/compiled_module.h"
-#include "tests/wine/wine_kit.h"
+#include "tests/wine/wine_fixture.h"
 
 namespace fs = std::filesystem;
 

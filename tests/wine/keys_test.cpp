@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/wine/wine_kit.h"
+#include "tests/wine/wine_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/scratch_files.h"
-#include "tests/wine/wine_kit.h"
+#include "tests/wine/wine_fixture.h"
 
 namespace {
 

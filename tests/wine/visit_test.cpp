@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/support/compiled_module.h"
-#include "tests/wine/wine_kit.h"
+#include "tests/wine/wine_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The crash-state kit: the file operations of a piece of work, recorded
+// The crash-state fixture: the file operations of a piece of work, recorded
 // through the host's system-call table, and every state a POSIX file
 // system may leave after a crash in the middle of them, rebuilt as files.
 //

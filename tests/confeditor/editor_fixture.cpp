@@ -1,5 +1,5 @@
-// Helpers of the configuration editor tests (see editor_kit.h).
-#include "tests/confeditor/editor_kit.h"
+// Helpers of the configuration editor tests (see editor_fixture.h).
+#include "tests/confeditor/editor_fixture.h"
 
 #include <cstdlib>
 #include <cstring>

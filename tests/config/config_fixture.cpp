@@ -1,5 +1,5 @@
-// Helpers of the configuration reader tests (see config_kit.h).
-#include "tests/config/config_kit.h"
+// Helpers of the configuration reader tests (see config_fixture.h).
+#include "tests/config/config_fixture.h"
 
 #include "common/bounded.h"
 

@@ -1,5 +1,5 @@
-// The Wine side of the door-level tests (see wine_kit.h).
-#include "tests/wine/wine_kit.h"
+// The Wine side of the door-level tests (see wine_fixture.h).
+#include "tests/wine/wine_fixture.h"
 
 #include <algorithm>
 #include <cstdlib>

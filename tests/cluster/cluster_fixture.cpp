@@ -1,5 +1,5 @@
 // Trees on the shared volume and programs run on another machine.
-#include "tests/cluster/cluster_kit.h"
+#include "tests/cluster/cluster_fixture.h"
 
 std::unique_ptr<bbsfix::BbsTree> shared_tree(const std::string& name, int nodes) {
     bbsfix::TreeOptions o = built_tree_options();

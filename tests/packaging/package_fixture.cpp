@@ -1,5 +1,5 @@
-// The package tests' shared helpers (see package_kit.h).
-#include "tests/packaging/package_kit.h"
+// The package tests' shared helpers (see package_fixture.h).
+#include "tests/packaging/package_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-// The crash-state kit (see crash_kit.h): the recorder behind host_sys and
+// The crash-state fixture (see crash_fixture.h): the recorder behind host_sys and
 // the rebuilding of every crash state from what it recorded.
-#include "tests/crash/crash_kit.h"
+#include "tests/crash/crash_fixture.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Finding and running the programs nobody here wrote.
-#include "tests/pelvadm/adm_kit.h"
+#include "tests/pelvadm/adm_fixture.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
-// The fault tests' tools (see fault_kit.h).
-#include "tests/faults/fault_kit.h"
+// The fault tests' tools (see fault_fixture.h).
+#include "tests/faults/fault_fixture.h"
 
 #include <fcntl.h>
 #include <poll.h>

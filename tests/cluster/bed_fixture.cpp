@@ -1,6 +1,6 @@
 // Reads the bed's state file (written by bed.sh up: KEY=VALUE lines) and
 // moves processes between the bed's machines.
-#include "tests/cluster/bed_kit.h"
+#include "tests/cluster/bed_fixture.h"
 
 #include <fcntl.h>
 #include <sched.h>

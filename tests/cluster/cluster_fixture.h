@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "bbs/lib/fixture.h"
-#include "tests/cluster/bed_kit.h"
+#include "tests/cluster/bed_fixture.h"
 #include "tests/support/door_runner.h"
 
 // Every test runs on machine A: the test process moves there first.

@@ -13,7 +13,7 @@
 #include <tuple>
 
 #include "pelvane/version.h"
-#include "tests/packaging/package_kit.h"
+#include "tests/packaging/package_fixture.h"
 #include "tests/support/scratch_files.h"
 
 namespace {

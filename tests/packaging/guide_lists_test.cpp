@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "tests/packaging/package_kit.h"
+#include "tests/packaging/package_fixture.h"
 #include "tests/support/scratch_files.h"
 
 namespace {

@@ -304,21 +304,29 @@ TEST_F(Editor, CarriedTextComesBeforeThePreset) {
 void test_screen() { bputs("\1n\1y[ONLINE]"); }
 
 TEST_F(Editor, HotKeyMidLineRedrawsTheLineAndTypingGoesOn) {
-    caller(kAnsi);
-    copy_field(ctrl_dir, "/bbs/ctrl/");
-    hotkey_screens.whos_online = test_screen;
-    rputs("\r\n");
-    attr(0x0B);
-    bputs("Note: ");
-    out();
-    edit("ab\x15" "c\r", 5, K_LINE);
-    EXPECT_EQ(text(), "abc");
-    const std::string line = "\033[1m\033[36mNote: \033[37m\033[44m     \033[5Dab";
-    // The line ends go out in attribute 7, not in the field's blue, which
-    // a scroll at the bottom of the screen would paint across a new row.
-    EXPECT_EQ(out(), "\033[37m\033[44m     \033[5Dab"
-                     "\033[0m\r\n\033[33m[ONLINE]\033[0m\r\n" + line +
-                     "c\r\n");
+    // Ctrl-U (who is online) and Ctrl-P (a node message) in a coloured
+    // input field.
+    for (const char* key : {"\x15", "\x10"}) {
+        SCOPED_TRACE(key[0] == 0x15 ? "Ctrl-U" : "Ctrl-P");
+        fresh();
+        caller(kAnsi);
+        copy_field(ctrl_dir, "/bbs/ctrl/");
+        hotkey_screens.whos_online = test_screen;
+        hotkey_screens.nodemsg = test_screen;
+        rputs("\r\n");
+        attr(0x0B);
+        bputs("Note: ");
+        out();
+        edit(std::string("ab") + key + "c\r", 5, K_LINE);
+        EXPECT_EQ(text(), "abc");
+        const std::string line = "\033[1m\033[36mNote: \033[37m\033[44m     \033[5Dab";
+        // The line ends go out in attribute 7, not in the field's blue,
+        // which a scroll at the bottom of the screen would paint across a
+        // new row.
+        EXPECT_EQ(out(), "\033[37m\033[44m     \033[5Dab"
+                         "\033[0m\r\n\033[33m[ONLINE]\033[0m\r\n" + line +
+                         "c\r\n");
+    }
 }
 
 TEST_F(Editor, HotKeyAfterAVeryLongLine) {

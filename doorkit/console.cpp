@@ -60,7 +60,7 @@ ConsoleState con;
 // ---------------------------------------------------------------- the real console
 
 void real_out(const char* bytes, int n) {
-    if (n > 0) host_stdout_write(bytes, static_cast<size_t>(n));
+    if (n > 0) host_console_write(bytes, static_cast<size_t>(n));
 }
 
 // A byte from standard input, waiting without using the processor; -1 at

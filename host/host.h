@@ -315,4 +315,9 @@ size_t host_strftime(char* out, size_t outsz, const char* fmt, long t);
 // 1 when the operator's console shows UTF-8, so code page 437 bytes must be
 // written as their UTF-8 characters; 0 when they go out as they are.
 int host_console_utf8();
+// The local console's screen output: text with the few ANSI sequences of
+// the console code (ESC [ 2 J, ESC [ row ; col H, ESC [ list m, ESC [ K).
+// A terminal takes them as they are; a Windows console gets them carried
+// out with the console API.
+void host_console_write(const void* data, size_t n);
 

@@ -30,7 +30,7 @@ CtlSeq key_sequence();
 void drop_key_sequence();
 // What a byte from the caller is, after the last sequence: the key itself,
 // 0 when it is the dropped rest of an overlong sequence, or 27 when it is
-// the late [ or O of a lone Escape (then pushed back for key_sequence).
+// the late [ or O of a lone Escape (then kept for key_sequence).
 int sequence_filter(int key);
 // True (once) when the last sequence was no key press (cut off, or its rest
 // still being dropped): the next key wait keeps the inactivity clock.

@@ -8,6 +8,8 @@
 // and the inactivity limit end the run from here; a hang-up ends the
 // sequence and the next key read ends the run), and one sequence lasts
 // kCtlSeqMaxMs at most.
+#include <utility>
+
 #include "mylibs/keys_internal.h"
 #include "mylibs/bbsio.h"
 
@@ -16,7 +18,11 @@ namespace {
 constexpr int kTick = 55;  // ms
 
 CtlSeqAfter after;
-// The Escape of a sequence whose [ or O came late (CtlSeqAfter::Start).
+// A sequence whose [ or O came late (CtlSeqAfter::Start): that byte, for
+// the sequence reader to take first, and its Escape's time.  Kept here
+// rather than in the key ring, where a key reader that hands the Escape
+// back (the editor's first key) would put it behind the [.
+int late_byte = -1;
 int64_t late_escape_ms = -1;
 // The last sequence was no key press of a working terminal (cut off by
 // silence or by the bound): the inactivity clock is not set back by it.
@@ -32,6 +38,7 @@ struct SequenceBytes {
     // taken as they come: a hot key or Ctrl-C that ends a sequence is
     // handed back and served once, by the key read that takes it.
     int operator()(bool started) {
+        if (late_byte >= 0) return std::exchange(late_byte, -1);
         int64_t until = host_now_ms() + ctlseq_wait_ms(started, host_now_ms(), escape_ms);
         for (;;) {
             int k = poll_key();
@@ -71,10 +78,10 @@ int sequence_filter(int key) {
     case CtlSeqAfter::Drop: return 0;
     case CtlSeqAfter::Start: break;
     }
-    // The late [ or O goes back to be read first by the sequence reader
-    // that the Escape handed to the key reader calls.
+    // The key reader gets the Escape again and calls the sequence reader,
+    // which takes the late byte first.
+    late_byte = key;
     late_escape_ms = escape_ms;
-    ungetkey(static_cast<char>(key));
     return 27;
 }
 
@@ -86,6 +93,7 @@ bool sequence_keeps_idle_clock() {
 
 void key_sequence_reset() {
     after = CtlSeqAfter{};
+    late_byte = -1;
     late_escape_ms = -1;
     not_a_key_press = false;
 }

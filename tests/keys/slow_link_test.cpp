@@ -126,6 +126,30 @@ TEST_F(SlowLink, TheLongWaitEndsAnUnfinishedSequence) {
     }
 }
 
+// A line with text shown to be replaced at the first key (autoclear): a
+// Right key dripping in keeps the text, as at once, and types nothing.
+TEST_F(SlowLink, RightKeyDrippingInAtAnAutoclearLine) {
+    for (int gap : {0, 100, 500}) {
+        SCOPED_TRACE(gap);
+        const Prompt line = {"autoclear line", "", [] {
+                                 char text[21] = "old";
+                                 int n = getstr(text, 20, K_LINE | K_PRESET | K_AUTOCLEAR);
+                                 return number(n) + ":" + text;
+                             }};
+        Outcome got = on_keys(line, "", [&](FakeTerminal& t) { drip(t, "\033[Cx\r", gap); });
+        EXPECT_EQ(got.result, "4:oldx");
+    }
+    // The Escape read by the prompt before, its [ late at the line's first key.
+    const Prompt after_a_prompt = {"autoclear line after a key", "", [] {
+                                       if (getkey(0) == 27) drop_key_sequence();
+                                       char text[21] = "old";
+                                       int n = getstr(text, 20, K_LINE | K_PRESET | K_AUTOCLEAR);
+                                       return number(n) + ":" + text;
+                                   }};
+    Outcome got = on_keys(after_a_prompt, "\033", [&](FakeTerminal& t) { drip(t, "[Cx\r", 500); });
+    EXPECT_EQ(got.result, "4:oldx");
+}
+
 // One sequence lasts kCtlSeqMaxMs at most: bytes that keep it going past
 // the bound are dropped as they come, and what follows them is a key.
 TEST_F(SlowLink, ASequenceHasABoundInTime) {

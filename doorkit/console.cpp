@@ -33,6 +33,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/bounded.h"
 #include "common/cp437.h"
@@ -44,7 +45,6 @@ namespace {
 
 constexpr int kScreenRows = 25, kScreenColumns = 80;
 constexpr int kBackspace = 8, kEnter = 13, kEscape = 27, kDelete = 127;
-constexpr int kEscapeWaitMs = 50;   // the rest of a key's sequence comes at once
 
 struct ConsoleState {
     bool open = false;
@@ -52,6 +52,7 @@ struct ConsoleState {
     uint8_t attr = 7;        // the kit's current text attribute
     int shown = -1;          // attribute the terminal shows; -1 not known
     int pushed_key = -1;     // a byte read after a lone Escape
+    CtlSeqAfter after;       // what follows the last sequence
     bool utf8 = false;       // text goes out as UTF-8 (see the top)
 };
 ConsoleState con;
@@ -59,45 +60,68 @@ ConsoleState con;
 // ---------------------------------------------------------------- the real console
 
 void real_out(const char* bytes, int n) {
-    if (n > 0) host_stdout_write(bytes, static_cast<size_t>(n));
+    if (n > 0) host_console_write(bytes, static_cast<size_t>(n));
 }
 
 // A byte from standard input, waiting without using the processor; -1 at
-// the end of input.  wait_ms < 0 waits as long as it takes.
-int raw_byte(int wait_ms) {
+// the end of input, -2 when none came within wait_ms (< 0: as long as it
+// takes).
+int raw_byte(int64_t wait_ms) {
+    int64_t until = host_now_ms() + wait_ms;
     for (;;) {
         int k = host_key();
         if (k >= 0) return k;
         if (k == HOST_EOF) return -1;
-        if (wait_ms >= 0) {
-            host_wait_input(wait_ms);
-            k = host_key();
-            return k >= 0 ? k : (k == HOST_EOF ? -1 : -2);
+        if (wait_ms < 0) {
+            host_wait_input(1000);
+            continue;
         }
-        host_wait_input(1000);
+        int64_t left = until - host_now_ms();
+        if (left <= 0) return -2;
+        host_wait_input(static_cast<int>(left < 1000 ? left : 1000));
     }
+}
+
+// The key's sequence is read whole by the one grammar of all key readers
+// and dropped; a byte that starts none follows the Escape, which is then
+// a key of its own, as a lone Escape is.
+// first: the byte after the Escape when it has been read already, else -1.
+bool sequence_is_a_key(int64_t escape_ms, int first) {
+    CtlSeq s = read_ctlseq([escape_ms, &first](bool started) {
+        if (first >= 0) return std::exchange(first, -1);
+        int b = raw_byte(ctlseq_wait_ms(started, host_now_ms(), escape_ms));
+        return b < 0 ? -1 : b;
+    });
+    s.overlong = host_now_ms() - escape_ms >= kCtlSeqMaxMs && s.kind != CtlSeqKind::Lone && !s.whole();
+    if (s.stray >= 0) con.pushed_key = s.stray;
+    con.after.ended(s, escape_ms, host_now_ms());
+    return s.kind == CtlSeqKind::Lone || s.kind == CtlSeqKind::Other;
 }
 
 int real_key() {
     for (;;) {
         int k;
+        int64_t escape_ms = host_now_ms();
         if (con.pushed_key >= 0) {
             k = con.pushed_key;
             con.pushed_key = -1;
         } else {
             k = raw_byte(-1);
+            if (k < 0) return -1;
+            // The late [ or O of a lone Escape (already answered) opens its
+            // sequence; the rest of an overlong one is dropped.
+            switch (con.after.take(k, host_now_ms(), &escape_ms)) {
+            case CtlSeqAfter::Key: escape_ms = host_now_ms(); break;
+            case CtlSeqAfter::Drop: continue;
+            case CtlSeqAfter::Start:
+                // Its Escape was given already, as the key it seemed.
+                sequence_is_a_key(escape_ms, k);
+                continue;
+            }
         }
-        if (k < 0) return -1;
         if (k == kDelete) return kBackspace;
         if (k != kEscape) return k;
-        // The key's sequence is read whole by the one grammar of all key
-        // readers and dropped; a byte that starts none follows the Escape.
-        CtlSeq s = read_ctlseq([] {
-            int b = raw_byte(kEscapeWaitMs);
-            return b < 0 ? -1 : b;
-        });
-        if (s.stray >= 0) con.pushed_key = s.stray;
-        if (s.kind == CtlSeqKind::Lone || s.kind == CtlSeqKind::Other) return kEscape;
+        if (sequence_is_a_key(escape_ms, -1)) return kEscape;
     }
 }
 

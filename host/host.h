@@ -48,7 +48,7 @@ extern const HostTerminal host_term_real; // the real one
 void host_out_byte(unsigned char byte);
 int host_key();                 // see HostTerminal::key
 void host_wait_input(int ms);   // wait for a key, at most ms
-int64_t host_now_ms();          // host_term.now_ms() (only tests call it)
+int64_t host_now_ms();          // host_term.now_ms()
 long host_time();               // seconds (time() on the real terminal)
 void host_sleep_ms(int ms);
 // Waits until what was written to a terminal device has gone out (a pty's
@@ -324,4 +324,9 @@ bool host_zone_known(const char* name);
 // must be written as their UTF-8 characters; false when they go out as
 // they are.
 bool host_console_utf8();
+// The local console's screen output: text with the few ANSI sequences of
+// the console code (ESC [ 2 J, ESC [ row ; col H, ESC [ list m, ESC [ K).
+// A terminal takes them as they are; a Windows console gets them carried
+// out with the console API.
+void host_console_write(const void* data, size_t n);
 

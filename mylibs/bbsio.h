@@ -61,6 +61,9 @@ uint8_t stripattr(char* text);
 // Column of the caller's output (1-based), tracked from the bytes written;
 // stands in for the local cursor column of a machine with a text screen.
 int output_column();
+// Bytes written to the caller so far (wrapping): tells whether anything
+// was written since a given moment.
+unsigned long output_count();
 void output_column_reset();  // back to column 1 (start-up, tests)
 
 // ---------------------------------------------------------------- keys

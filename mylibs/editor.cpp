@@ -2,9 +2,25 @@
 // word and line deletion, tabs, centring and word wrap; redrwstr redraws
 // a line.  Cursor moves and partial redraws use ANSI sequences and are
 // offered only to callers whose terminal takes them.
+//
+// Escape sequences written (besides the colours of attr):
+//   ESC [ n D    cursor n columns left (Home, a shortened tail, the field)
+//   ESC [ n C    cursor n columns right (End, word right, insert marker)
+//   ESC [ D      cursor one column left
+//   ESC [ C      cursor one column right
+//   ESC [ K      erase to the end of the line (redraw, Ctrl-Y)
+//   ESC [ s      save the cursor position (Ctrl-Y, insert marker)
+//   ESC [ u      restore it
+// Escape sequences read (the caller's keys, through key_sequence):
+//   ESC [ C, ESC O C        Right          ESC [ D, ESC O D   Left
+//   ESC [ 1 ~, ESC [ 7 ~, ESC [ H, ESC O H                    Home
+//   ESC [ 4 ~, ESC [ 8 ~, ESC [ F, ESC O F                    End
+//   ESC [ 2 ~    Insert               ESC [ 3 ~    Delete (under the cursor)
+// every other sequence is read whole and does nothing.
 #include <cstring>
 
 #include "common/bounded.h"
+#include "mylibs/keynames.h"
 #include "mylibs/keys_internal.h"
 #include "mylibs/bbsio.h"
 
@@ -79,6 +95,9 @@ private:
     void erase_line();
     void toggle_insert();
     void del_char();
+    void del_under_cursor();
+    void home();
+    void end();
     void left();
     void right();
     void redraw() { redrwstr(s_, i_, l_, 0); }
@@ -137,51 +156,55 @@ int LineEditor::run() {
 
 void LineEditor::key(unsigned char k) {
     switch (k) {
-    case 1: ctrl_a(); break;
-    case 2:
-        if (ansi() && i_ > 0) {
-            bprintf("\033[%dD", i_);
-            i_ = 0;
-        }
-        break;
-    case 4: del_word_right(); break;
-    case 5:
-        if (ansi() && i_ < l_) {
-            bprintf("\033[%dC", l_ - i_);
-            i_ = l_;
-        }
-        break;
-    case 6:
+    case kKeyAttrCode: ctrl_a(); break;
+    case kKeyHome: home(); break;
+    case kKeyDelWordRight: del_word_right(); break;
+    case kKeyEnd: end(); break;
+    case kKeyRight:
         if (ansi()) right();
         break;
-    case 7: ctrl_g(); break;
-    case 8: backspace(); break;
-    case 9: tab(); break;
-    case 14:
+    case kKeyBell: ctrl_g(); break;
+    case kKeyBackspace: backspace(); break;
+    case kKeyTab: tab(); break;
+    case kKeyWordRight:
         if (ansi()) word_right();
         break;
-    case 18: redraw(); break;
-    case 22: centre(); break;
-    case 23: del_word_left(); break;
-    case 24: erase_line(); break;
-    case 25:
+    case kKeyRedraw: redraw(); break;
+    case kKeyCentre: centre(); break;
+    case kKeyDelWordLeft: del_word_left(); break;
+    case kKeyEraseLine: erase_line(); break;
+    case kKeyEraseToEnd:
         if (ansi()) {
             bputs("\033[s\033[K\033[u");
             l_ = i_;
         }
         break;
-    case 27: escape(); break;
-    case 28:
+    case kKeyEscape: escape(); break;
+    case kKeyWordLeft:
         if (ansi()) word_left();
         break;
-    case 29:
+    case kKeyLeft:
         if (ansi()) left();
         break;
-    case 31:
+    case kKeyInsert:
         if (ansi()) toggle_insert();
         break;
-    case 127: del_char(); break;
+    case kKeyDelete: del_char(); break;
     default: typed(k); break;
+    }
+}
+
+void LineEditor::home() {
+    if (ansi() && i_ > 0) {
+        bprintf("\033[%dD", i_);
+        i_ = 0;
+    }
+}
+
+void LineEditor::end() {
+    if (ansi() && i_ < l_) {
+        bprintf("\033[%dC", l_ - i_);
+        i_ = l_;
     }
 }
 
@@ -260,10 +283,14 @@ void LineEditor::backspace() {
 // DEL is what the Backspace key of most terminals sends: it erases the
 // byte before the cursor there.
 void LineEditor::del_char() {
-    if (i_ >= l_) {
+    if (i_ >= l_)
         backspace();
-        return;
-    }
+    else
+        del_under_cursor();
+}
+
+void LineEditor::del_under_cursor() {
+    if (i_ >= l_) return;
     l_--;
     for (int k = i_; k < l_; k++) {
         s_[k] = s_[k + 1];
@@ -462,11 +489,13 @@ void LineEditor::centre() {
     result_ = l_;
 }
 
-// Cursor keys of a remote terminal arrive as ESC [ C and ESC [ D (ESC O C
-// and ESC O D in application mode) and move the cursor for ANSI callers;
-// every other sequence, and every sequence of a caller without ANSI (whose
-// terminal may send them all the same), is read whole and dropped.  A byte
-// that follows the Escape without starting one is typed.
+// Cursor and editing keys of a remote terminal arrive as escape sequences
+// (the list at the top) and act for ANSI callers as the control keys of
+// the same names; the VT Delete deletes under the cursor only (DEL at the
+// end of a line is Backspace, a forward delete there has nothing to
+// delete).  Every other sequence, and every sequence of a caller without
+// ANSI (whose terminal may send them all the same), is read whole and
+// dropped.  A byte that follows the Escape without starting one is typed.
 void LineEditor::escape() {
     CtlSeq s = key_sequence();
     if (!ansi()) return;
@@ -474,6 +503,14 @@ void LineEditor::escape() {
         right();
     else if (s.cursor('D'))
         left();
+    else if (s.vt_key(1) || s.vt_key(7) || s.cursor('H'))
+        home();
+    else if (s.vt_key(4) || s.vt_key(8) || s.cursor('F'))
+        end();
+    else if (s.vt_key(2))
+        toggle_insert();
+    else if (s.vt_key(3))
+        del_under_cursor();
 }
 
 void LineEditor::finish() {

@@ -25,10 +25,15 @@ void line_end() {
     outchar('\n');
 }
 
+// The line ends go out in the normal attribute: in an input field's colour
+// they would paint the rows a scroll opens (the line's own colour comes
+// back with the line).
 void open_screen(void (*screen)()) {
     save_line();
+    attr(7);
     line_end();
     if (screen) screen();
+    attr(7);
     line_end();
     restore_line();
     lncntr = 0;

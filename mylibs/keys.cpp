@@ -4,11 +4,16 @@
 // of a local PC keyboard.
 #include <cstring>
 
+#include "mylibs/keynames.h"
 #include "mylibs/keys_internal.h"
 #include "mylibs/bbsio.h"
 
 namespace {
 
+const char kInactive[] = "\r\nInactive too long.\r\n";
+
+// When the key wait in force began: the inactivity limit counts from here.
+long idle_since = 0;
 
 // The line editor's key reads come back at once when nothing is waiting,
 // unless the mode or the node setting asks for the yield.
@@ -56,14 +61,14 @@ void line_end() {
 
 char extended_key(unsigned char scan) {
     static const struct { unsigned char scan; char key; } kTable[] = {
-        {0x47, 2},    // Home
-        {0x48, 30},   // Up
-        {0x4B, 29},   // Left
-        {0x4D, 6},    // Right
-        {0x4F, 5},    // End
-        {0x50, 13},   // Down
-        {0x52, 31},   // Insert
-        {0x53, 127},  // Delete
+        {0x47, kKeyHome},
+        {0x48, kKeyUp},
+        {0x4B, kKeyLeft},
+        {0x4D, kKeyRight},
+        {0x4F, kKeyEnd},
+        {0x50, kKeyEnter},  // Down
+        {0x52, kKeyInsert},
+        {0x53, kKeyDelete},
     };
     for (const auto& e : kTable)
         if (e.scan == scan) return e.key;
@@ -76,6 +81,7 @@ char inkey(uint16_t mode) {
     // sequences for the line editor, so extended_key has no caller here.
     int key = poll_key();
     if (key < 0) return 0;  // the caller is gone; checkline ends the run
+    if (key > 0) key = sequence_filter(key);
     if (serve_hotkey(static_cast<unsigned char>(key))) return 0;
     if (key == 3)
         aborted = 1;
@@ -88,7 +94,9 @@ char inkey(uint16_t mode) {
 char getkey(uint16_t mode) {
     lncntr = 0;
     aborted = 0;
-    long start = host_time();
+    // Bytes that were no key press do not set the inactivity clock back.
+    long start = sequence_keeps_idle_clock() ? idle_since : host_time();
+    idle_since = start;
     bool warned = false;
     for (;;) {
         checkline();
@@ -105,12 +113,18 @@ char getkey(uint16_t mode) {
             }
         }
         if (idle >= 0 && idle >= sec_timeout) {
-            end_with_message("\r\nInactive too long.\r\n");
+            end_with_message(kInactive);
         }
         // Instead of polling again at once, wait for the next key (or one
         // tick, so the limits are still watched).
         if (!key && returns_at_once(mode)) host_wait_input(kTickMs);
     }
+}
+
+void watch_limits() {
+    checktimeleft();
+    long idle = host_time() - idle_since;
+    if (idle >= 0 && idle >= sec_timeout) end_with_message(kInactive);
 }
 
 void ungetkey(char key) {

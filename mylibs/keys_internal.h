@@ -22,9 +22,21 @@ void hotkey_guard_reset();
 [[noreturn]] void end_with_message(const char* text);
 
 // After a key reader got ESC: reads the rest of the key's control
-// sequence (common/ctlseq.h) while its bytes follow at once, as a terminal
-// sends them; a byte that is no part of one is pushed back to be read as a
-// key.  A lone Escape costs one short wait and nothing else.
+// sequence (common/ctlseq.h) while its bytes keep coming within their
+// waits; a byte that is no part of one is pushed back to be read as a key.
+// A lone Escape costs one short wait and nothing else.
 CtlSeq key_sequence();
 // The same, for the single-key readers, which map no sequence.
 void drop_key_sequence();
+// What a byte from the caller is, after the last sequence: the key itself,
+// 0 when it is the dropped rest of an overlong sequence, or 27 when it is
+// the late [ or O of a lone Escape (then kept for key_sequence).
+int sequence_filter(int key);
+// True (once) when the last sequence was no key press (cut off, or its rest
+// still being dropped): the next key wait keeps the inactivity clock.
+bool sequence_keeps_idle_clock();
+// Forgets every sequence state (for a fresh start).
+void key_sequence_reset();
+// The time limit and the inactivity limit of the key wait in force,
+// watched while a sequence is read: either ends the run.
+void watch_limits();

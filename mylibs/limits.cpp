@@ -45,4 +45,5 @@ void bbsio_reset_terminal() {
     output_column_reset();
     carrier_lost = false;
     hotkey_guard_reset();
+    key_sequence_reset();
 }

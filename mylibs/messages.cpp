@@ -41,9 +41,29 @@ constexpr long kMsgVisitMax = 4L * kMsgShowMax;
 long shown_this_visit = 0;
 bool told_next_visit = false;
 
+// A message that arrives mid-line (after a prompt) starts on a line of its
+// own, not glued to the prompt's last word.  Straight after a message
+// whose text has no line end nothing else was written: the next one goes
+// on where it stopped, as the file holds them.
+unsigned long count_after_message = 0;
+bool after_message = false;
+
+void start_on_a_new_line() {
+    bool continues = after_message && output_count() == count_after_message;
+    if (output_column() > 1 && !continues) bputs("\r\n");
+}
+
+void shown_a_message() {
+    after_message = true;
+    count_after_message = output_count();
+}
+
+// While output is stopped (Ctrl-C ended the look) the words would be
+// lost: they wait for the next prompt's look.
 void tell_next_visit() {
-    if (told_next_visit) return;
+    if (told_next_visit || aborted) return;
     told_next_visit = true;
+    start_on_a_new_line();
     bputs("\1n\1hMore messages are waiting: they follow at your next visit.\1n\r\n");
 }
 
@@ -60,6 +80,7 @@ bool visit_share_left(const char* name) {
 
 void show_taken(const TakenFile& t) {
     msg_show(t.text, t.length);
+    shown_a_message();
     shown_this_visit += t.length;
     if (!t.rest_left) return;
     if (room_for_a_look()) {
@@ -105,6 +126,7 @@ void getsmsg(int usernumber) {
     }
     t.close();
     if (own.activity == 0 || own.activity == 10) bputs("\r\n");
+    start_on_a_new_line();
     Showing showing(showing_user_msgs);
     show_taken(t);
 }
@@ -134,6 +156,7 @@ void getnmsg() {
     }
     if (t.rest_left) node_flag_update(node_num, NF_NODE_MSG, true, false, 0);
     t.close();
+    start_on_a_new_line();
     Showing showing(showing_node_msgs);
     show_taken(t);
 }

@@ -13,9 +13,31 @@ constexpr int16_t kLineCopy = 512;   // bytes of lbuf before it starts again
 constexpr int kMaxColumn = 32767;
 
 // Column of the caller's cursor (1-based) as far as the bytes written tell.
+// The door's own control sequences (colours, cursor moves: ESC [ ... and a
+// final byte) take no column.
 int out_col = 1;
+unsigned long out_count = 0;  // bytes written, wrapping
+enum class SeqState { None, Escape, Csi } out_seq = SeqState::None;
+
+// True while b belongs to a control sequence.
+bool in_sequence(unsigned char b) {
+    switch (out_seq) {
+    case SeqState::Escape:
+        out_seq = b == '[' ? SeqState::Csi : SeqState::None;
+        return true;
+    case SeqState::Csi:
+        if (b < 0x20 || b > 0x3F) out_seq = SeqState::None;
+        return true;
+    case SeqState::None:
+        if (b != 27) return false;
+        out_seq = SeqState::Escape;
+        return true;
+    }
+    return false;
+}
 
 void track_column(unsigned char b) {
+    if (in_sequence(b)) return;
     if (b == '\r' || b == '\f') {
         out_col = 1;
     } else if (b == '\b') {
@@ -52,11 +74,16 @@ void take_break() {
 }  // namespace
 
 int output_column() { return out_col; }
-void output_column_reset() { out_col = 1; }
+unsigned long output_count() { return out_count; }
+void output_column_reset() {
+    out_col = 1;
+    out_seq = SeqState::None;
+}
 
 void outchar(char ch) {
     unsigned char b = static_cast<unsigned char>(ch);
     host_out_byte(b);
+    out_count++;
     track_column(b);
     switch (b) {
     case '\n':

@@ -14,3 +14,6 @@ void host_stdout_write(const void* data, size_t n) {
         n -= static_cast<size_t>(w);
     }
 }
+
+// A terminal takes the console's sequences itself.
+void host_console_write(const void* data, size_t n) { host_stdout_write(data, n); }

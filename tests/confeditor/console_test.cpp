@@ -3,6 +3,9 @@
 // single-key answers, and the keys of a POSIX terminal.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "common/ctlseq.h"
 #include "doorkit/kit.h"
 #include "tests/confeditor/editor_fixture.h"
 #include "tests/support/fake_terminal.h"
@@ -175,6 +178,70 @@ TEST_F(Console, TerminalKeysArriveAsThePcWouldGiveThem) {
     kit_console.key = real.key;
     EXPECT_EQ(kit_get_key(), 27);
     EXPECT_EQ(kit_get_key(), 'q');
+}
+
+// The console's key reader over a slow link (an operator on ssh): a
+// sequence whose bytes drip in, or an answer split anywhere with a gap of
+// up to almost a second, gives no key of its own; only a gap right after
+// the Escape longer than a lone Escape's wait makes that Escape a key (the
+// Escape key answers at once), and the rest is still dropped.  A sequence
+// that never ends is cut off at its bound and its rest dropped; a hang-up
+// in one ends the keys.
+TEST_F(Console, SequencesOverASlowLink) {
+    kit_console_reset();
+    const KitConsole real = kit_console;
+    auto keys_of = [&](const std::function<void(FakeTerminal&)>& script) {
+        FakeTerminal term;
+        script(term);
+        ScriptedConsole con("");
+        kit_console_open();
+        kit_console.key = real.key;
+        std::vector<int> got;
+        for (int k; (k = kit_get_key()) != 0;) got.push_back(k);
+        return got;
+    };
+    const std::vector<std::string> sequences = {"\033[A", "\033OP", "\033[24~", "\033[2;1R", "\033[8;24;80t",
+                                                "\033[?62;1;2;6;7;8;9;15;22c", "\033[5 q"};
+    for (int gap : {90, 100, 500}) {
+        for (const std::string& s : sequences) {
+            SCOPED_TRACE(s.substr(1) + ", a byte every " + std::to_string(gap) + " ms");
+            std::vector<int> got = keys_of([&](FakeTerminal& t) {
+                for (unsigned char b : s + "x") t.key_after(gap, b);
+            });
+            std::vector<int> expected = {'x'};
+            if (gap > kCtlSeqLoneWaitMs) expected.insert(expected.begin(), 27);
+            EXPECT_EQ(got, expected);
+        }
+    }
+    for (int gap : {50, 130, 300, 900}) {
+        for (const std::string& s : sequences) {
+            for (size_t cut = 1; cut < s.size(); cut++) {
+                SCOPED_TRACE(s.substr(1) + ", " + std::to_string(gap) + " ms after byte " + std::to_string(cut));
+                std::vector<int> got = keys_of([&](FakeTerminal& t) {
+                    t.keys(s.substr(0, cut));
+                    std::string rest = s.substr(cut) + "x";
+                    for (size_t i = 0; i < rest.size(); i++)
+                        t.key_after(i == 0 ? gap : 0, static_cast<unsigned char>(rest[i]));
+                });
+                std::vector<int> expected = {'x'};
+                if (cut == 1 && gap > kCtlSeqLoneWaitMs) expected.insert(expected.begin(), 27);
+                EXPECT_EQ(got, expected);
+            }
+        }
+    }
+    // Ten seconds of digits after ESC [, then a key.
+    EXPECT_EQ(keys_of([](FakeTerminal& t) {
+                  t.keys("\033[");
+                  for (int k = 0; k < 100; k++) t.key_after(100, '1');
+                  t.key_after(100, 'R');
+                  t.key_after(0, 'x');
+              }),
+              std::vector<int>{'x'});
+    // A hang-up while a sequence drips in.
+    EXPECT_EQ(keys_of([](FakeTerminal& t) {
+                  for (unsigned char b : std::string("\033[8;2")) t.key_after(100, b);
+              }),
+              std::vector<int>{});
 }
 
 }  // namespace

@@ -87,7 +87,19 @@ const EditCase kEdits[] = {
     {"ESC [ C moves right", kAnsi, 0, 20, "", "ab\x1b[D\x1b[CX\r", 3, "abX"},
     {"long sequence dropped", kAnsi, 0, 20, "", "a\x1b[1;5A\r", 1, "a"},
     {"VT keys end in ~, dropped with it", kAnsi, 0, 20, "",
-     "a\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~b\r", 2, "ab"},
+     "a\x1b[5~\x1b[6~\x1b[9~\x1b[10~\x1b[0~\x1b[33~b\r", 2, "ab"},
+    // The editing keys of VT terminals are the line editor's own.
+    {"VT Home and End", kAnsi, 0, 20, "", "abc\x1b[1~X\x1b[4~d\r", 4, "Xbcd"},
+    {"VT Home and End, second form", kAnsi, 0, 20, "", "abc\x1b[7~X\x1b[8~d\r", 4, "Xbcd"},
+    {"CSI Home and End", kAnsi, 0, 20, "", "abc\x1b[HX\x1b[Fd\r", 4, "Xbcd"},
+    {"SS3 Home and End", kAnsi, 0, 20, "", "abc\x1bOHX\x1bOFd\r", 4, "Xbcd"},
+    {"VT Insert reaches insert mode", kAnsi, 0, 20, "", "abc\x1b[1~\x1b[2~X\r", 4, "Xabc"},
+    {"VT Insert twice leaves it", kAnsi, 0, 20, "", "abc\x1b[1~\x1b[2~\x1b[2~X\r", 3, "Xbc"},
+    {"VT Delete under the cursor", kAnsi, 0, 20, "", "abc\x1b[1~\x1b[3~\r", 2, "bc"},
+    {"VT Delete inside", kAnsi, 0, 20, "", "abcd" + kLeft + kLeft + "\x1b[3~\r", 3, "abd"},
+    {"VT Delete at the end deletes nothing", kAnsi, 0, 20, "", "abc\x1b[3~\x1b[3~\r", 3, "abc"},
+    {"VT keys with a parameter are not the keys", kAnsi, 0, 20, "", "abc\x1b[1;5~\x1b[3;2~X\r", 4, "abcX"},
+    {"VT keys without ANSI do nothing", kPlain, 0, 20, "", "abc\x1b[1~\x1b[3~\x1b[2~X\r", 4, "abcX"},
     {"function keys with two digits", kAnsi, 0, 20, "", "a\x1b[15~\x1b[24~\x1b[11~b\r", 2, "ab"},
     {"modified keys", kAnsi, 0, 20, "", "a\x1b[3;5~\x1b[1;2H\x1b[5;3~b\r", 2, "ab"},
     {"every final byte ends a sequence", kAnsi, 0, 20, "", "a\x1b[@\x1b[`\x1b[{\x1b[200~\x1b[Zb\r", 2, "ab"},
@@ -99,6 +111,8 @@ const EditCase kEdits[] = {
     {"SS3: F1-F4 and application cursor keys", kAnsi, 0, 20, "", "ab\x1bOP\x1bOQ\x1bOR\x1bOS\x1bOA\x1bOB\x1bOH\x1bOF\x1bODX\r", 2, "aX"},
     {"SS3 right", kAnsi, 0, 20, "", "ab\x1bOD\x1bOD\x1bOCX\r", 2, "aX"},
     {"SS3 with a modifier", kAnsi, 0, 20, "", "a\x1bO2Pb\r", 2, "ab"},
+    {"ESC O then a blank: the blank is typed", kAnsi, 0, 20, "", "a\x1bO b\r", 3, "a b"},
+    {"ESC O then a blank without ANSI", kPlain, 0, 20, "", "a\x1bO b\r", 3, "a b"},
     {"Ctrl-Left is not Left", kAnsi, 0, 20, "", "ab\x1b[1;5DX\r", 3, "abX"},
     {"a sequence without ANSI: dropped, no move", kPlain, 0, 20, "", "ab\x1b[DX\x1b[?25h\x1bOP\r", 3, "abX"},
     {"ESC then x without ANSI types x", kPlain, 0, 20, "", "a\x1bx\r", 2, "ax"},
@@ -290,20 +304,29 @@ TEST_F(Editor, CarriedTextComesBeforeThePreset) {
 void test_screen() { bputs("\1n\1y[ONLINE]"); }
 
 TEST_F(Editor, HotKeyMidLineRedrawsTheLineAndTypingGoesOn) {
-    caller(kAnsi);
-    copy_field(ctrl_dir, "/bbs/ctrl/");
-    hotkey_screens.whos_online = test_screen;
-    rputs("\r\n");
-    attr(0x0B);
-    bputs("Note: ");
-    out();
-    edit("ab\x15" "c\r", 5, K_LINE);
-    EXPECT_EQ(text(), "abc");
-    const std::string line = "\033[1m\033[36mNote: \033[37m\033[44m     \033[5Dab";
-    EXPECT_EQ(out(), "\033[37m\033[44m     \033[5Dab"
-                     "\r\n\033[0m\033[33m[ONLINE]\r\n"
-                     "\033[0m" + line +
-                     "c\r\n");
+    // Ctrl-U (who is online) and Ctrl-P (a node message) in a coloured
+    // input field.
+    for (const char* key : {"\x15", "\x10"}) {
+        SCOPED_TRACE(key[0] == 0x15 ? "Ctrl-U" : "Ctrl-P");
+        fresh();
+        caller(kAnsi);
+        copy_field(ctrl_dir, "/bbs/ctrl/");
+        hotkey_screens.whos_online = test_screen;
+        hotkey_screens.nodemsg = test_screen;
+        rputs("\r\n");
+        attr(0x0B);
+        bputs("Note: ");
+        out();
+        edit(std::string("ab") + key + "c\r", 5, K_LINE);
+        EXPECT_EQ(text(), "abc");
+        const std::string line = "\033[1m\033[36mNote: \033[37m\033[44m     \033[5Dab";
+        // The line ends go out in attribute 7, not in the field's blue,
+        // which a scroll at the bottom of the screen would paint across a
+        // new row.
+        EXPECT_EQ(out(), "\033[37m\033[44m     \033[5Dab"
+                         "\033[0m\r\n\033[33m[ONLINE]\033[0m\r\n" + line +
+                         "c\r\n");
+    }
 }
 
 TEST_F(Editor, HotKeyAfterAVeryLongLine) {

@@ -390,7 +390,8 @@ TEST_F(HotKeys, WhosOnlineOverAWaitingKeyRead) {
     term.keys("\x15" "k");
     EXPECT_EQ(getkey(0), 'k');
     // The line is replayed in the attribute it started with.
-    EXPECT_EQ(out(), "\r\n[WHO1]\r\n\033[0m" "\033[1m\033[33mPick: \033[0m\033[32m");
+    // The line ends in attribute 7 (not the green in force).
+    EXPECT_EQ(out(), "\033[0m\r\n[WHO1]\r\n" "\033[1m\033[33mPick: \033[0m\033[32m");
     EXPECT_EQ(lncntr, 0);
     EXPECT_EQ(slcnt, 0);
 }

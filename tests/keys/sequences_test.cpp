@@ -5,81 +5,15 @@
 // hangs nor picks anything.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "common/bounded.h"
-#include "tests/support/door_terminal.h"
+#include "common/ctlseq.h"
+#include "tests/keys/prompt_kit.h"
 
 namespace {
 
-struct Prompt {
-    const char* name;
-    std::string answer;              // the keys that end the prompt after the sequence
-    std::function<std::string()> run;  // what the prompt gave, as text
-};
-
-std::string number(int n) { return std::to_string(n); }
-
-const std::vector<Prompt>& prompts() {
-    static const std::vector<Prompt> all = {
-        {"menu", "Q", [] {
-             char keys[] = "BMAEDOQH123456789";
-             return number(getkeys(keys, -1));
-         }},
-        {"number", "3", [] {
-             char keys[] = "QA";
-             return number(getkeys(keys, 9));
-         }},
-        {"yes/no", "n", [] { return number(yesno("Save")); }},
-        {"no/yes", "y", [] { return number(noyes("Delete")); }},
-        {"pause", "", [] {
-             pause();
-             return std::string("paused");
-         }},
-        {"line", "ab\r", [] {
-             char line[21] = "";
-             int n = getstr(line, 20, K_LINE);
-             return number(n) + ":" + line;
-         }},
-    };
-    return all;
-}
-
-class Sequences : public DoorTerminalTest {
-protected:
-    struct Outcome {
-        std::string result;  // what the prompt gave
-        int next = -1;       // the key read after it
-        int code = -1;       // the exit code when the run ended, else -1
-        std::string shown;   // what the caller saw
-        bool operator==(const Outcome& o) const {
-            return result == o.result && next == o.next && code == o.code && shown == o.shown;
-        }
-    };
-
-    // Runs the prompt on a terminal of its own with these keys (and the
-    // timed ones `more` adds), then reads one more key.
-    Outcome on_keys(const Prompt& p, const std::string& keys,
-                    const std::function<void(FakeTerminal&)>& more = nullptr) {
-        fresh();
-        FakeTerminal t;
-        t.keys(keys);
-        if (more) more(t);
-        Outcome o;
-        o.code = exit_code_of([&] {
-            o.result = p.run();
-            o.next = static_cast<unsigned char>(getkey(0));
-        });
-        o.shown = t.out;
-        return o;
-    }
-    void SetUp() override {
-        DoorTerminalTest::SetUp();
-        caller(UM_ANSI | UM_COLOR);
-    }
-};
+using Sequences = PromptTest;
 
 // One key press each: cursor, editing and function keys, a terminal's
 // answers, and sequences of 1, 16, 17, 100 and 100,000 bytes.
@@ -131,8 +65,9 @@ TEST_F(Sequences, SequenceEndingInTildeLeavesNothingBehind) {
     }
 }
 
-// ESC and then every byte, after which the caller types nothing for a
-// second: a sequence's start ([ or O) is cut off by the silence and drops;
+// ESC and then every byte, after which the caller types nothing for longer
+// than a sequence's wait: a sequence's start ([ or O) is cut off by the
+// silence and drops;
 // any other byte is a key of its own, as if the Escape had not been there.
 TEST_F(Sequences, EscapeFollowedByEveryByte) {
     for (const Prompt& p : prompts()) {
@@ -142,7 +77,7 @@ TEST_F(Sequences, EscapeFollowedByEveryByte) {
                 return on_keys(p, first, [&](FakeTerminal& t) {
                     std::string rest = p.answer + "x";
                     for (size_t i = 0; i < rest.size(); i++)
-                        t.key_after(i == 0 ? 1000 : 0, static_cast<unsigned char>(rest[i]));
+                        t.key_after(i == 0 ? kCtlSeqWaitMs + 500 : 0, static_cast<unsigned char>(rest[i]));
                 });
             };
             // At the pause the Escape is the key press that ends it.

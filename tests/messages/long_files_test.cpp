@@ -342,3 +342,30 @@ TEST_F(LongFiles, CtrlCAtAPauseEndsTheLook) {
 }
 
 }  // namespace
+
+namespace {
+
+// Looks ended with Ctrl-C (at their first pause) use up the visit's share
+// all the same; the note that the rest follows at the next visit, which
+// the stopped output could not show, comes at the next prompt, once.
+TEST_F(LongFiles, NextVisitNoteAfterLooksEndedWithCtrlC) {
+    for (const auto& reader : kReaders) {
+        SCOPED_TRACE(reader.what);
+        messages_visit_reset();
+        caller(0, 24);
+        use(2, 2, 1, flag(reader));
+        bbsfix::BbsTree::write_file(path(reader), numbered_lines(5 * kMsgShowMax).raw);
+        std::string shown;
+        for (int prompt = 0; prompt < 7; prompt++) {
+            aborted = 0;   // as each pass of the screen begins
+            term.keys("\x03");
+            look(reader);
+            shown += out();
+            while (term.pending()) host_key();
+        }
+        EXPECT_EQ(count(shown, kNextVisit), 1u);
+        EXPECT_EQ(flags_of(2) & flag(reader), flag(reader)) << "flag kept for the next visit";
+    }
+}
+
+}  // namespace

@@ -228,3 +228,40 @@ TEST_F(NodeMsgTest, NothingBeforeTheSession) {
 }
 
 }  // namespace
+
+namespace {
+
+// Terminal keys and answers dripping in over a slow link at the node
+// prompt and in the message line: none of their bytes picks a node or
+// lands in the message.
+TEST_F(NodeMsgTest, SequencesDrippingInPickAndTypeNothing) {
+    const char* sequences[] = {"\033[2;1R", "\033[8;24;80t", "\033OP", "\033[3~", "\033[?62;1;2;6;7;8;9;15;22c"};
+    for (int gap : {90, 100, 500}) {
+        for (const char* s : sequences) {
+            SCOPED_TRACE(std::string(s + 1) + ", a byte every " + std::to_string(gap) + " ms");
+            bbsfix::BbsTree::write_file(tree->node_msg_path(3), "");
+            const std::string keys = std::string(s) + "3" + s + "hi" + s + "\r";
+            term.end_of_input_when_empty(false);
+            for (unsigned char b : keys) term.key_after(gap, b);
+            EXPECT_EQ(exit_code_of([] { nodemsg(); }), -1);
+            EXPECT_EQ(term.pending(), 0u);
+            out();
+            EXPECT_EQ(node_msgs(3), one_node_text("Bob Baker", "hi"));
+        }
+    }
+}
+
+// A sequence that never ends, at the node prompt, with 8 seconds left.
+TEST_F(NodeMsgTest, AnEndlessSequenceEndsAtTheTimeLimit) {
+    starttime = static_cast<int32_t>(host_time());
+    timeleft = 8;
+    term.end_of_input_when_empty(false);
+    term.keys("\033[");
+    for (int k = 0; k < 3000; k++) term.key_after(100, '1');
+    EXPECT_EQ(exit_code_of([] { nodemsg(); }), 0);
+    EXPECT_NE(out().find("Time's up."), std::string::npos);
+    EXPECT_LE(host_time() - starttime, 9);
+    EXPECT_FALSE(exists(tree->node_msg_path(3)) && !node_msgs(3).empty());
+}
+
+}  // namespace

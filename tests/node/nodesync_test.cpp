@@ -56,7 +56,8 @@ TEST_F(NodeSyncTest, AttributeCodeS) {
     use(2, 2, 1, NF_NODE_MSG);
     tree->put_node_msg(2, "Node  3: Carol Cole sent you a message:\r\n");
     bputs("menu\1S> ");
-    EXPECT_EQ(out(), "menuNode  3: Carol Cole sent you a message:\r\n> ");
+    // A message that comes mid-line starts on a line of its own.
+    EXPECT_EQ(out(), "menu\r\nNode  3: Carol Cole sent you a message:\r\n> ");
 }
 
 }  // namespace

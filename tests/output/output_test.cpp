@@ -380,6 +380,8 @@ TEST_F(Output, ColumnFollowsTheBytesWritten) {
     struct { std::string text; int col; } cases[] = {
         {"", 1}, {"abc", 4}, {"abc\b", 3}, {"\b\b", 1}, {"abc\r", 1},
         {"abc\n", 4}, {"ab\fc", 2}, {"a\a\x1b", 2}, {"\x80\xff", 3},
+        // The door's colours and cursor moves take no column.
+        {"a\x1b[1;37;44mb", 3}, {"\x1b[0m\x1b[5D", 1}, {"a\x1b[Kbc", 4},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -47,10 +47,23 @@ size_t count(const std::string& text, const std::string& piece) {
     return n;
 }
 
+// Page Up, Page Down, F5, F12, Shift-F1, Ctrl-Delete: keys the line
+// editor has no use for.
+const std::string other_keys = "\033[5~\033[6~\033[15~\033[24~\033[1;2P\033[3;5~";
+
 TEST(TerminalKeys, EditingKeysLeaveNothingInTheAddedEntry) {
-    // Add: "ann" and "@1:2/3" with the keys between; a note with Delete
-    // and End in it; no further address; quit.
-    Visit v = visit("A" "ann" + vt_keys + "@1:2/3\r" "no\033[3~te\033[4~\r" "N" "Q");
+    // Add: "ann" and "@1:2/3" with the keys between; a note with keys of
+    // no use in it; no further address; quit.
+    Visit v = visit("A" "ann" + other_keys + "@1:2/3\r" "no" + other_keys + "te\r" "N" "Q");
+    EXPECT_EQ(v.run.exit_code, 0) << v.run.caller;
+    EXPECT_EQ(v.tree->door_file("PV12.ADD"), "JOHN DOE\r\nann@1:2/3\r\nnote\r\nJo Ann@1:2/3\r\nFido friend\r\n");
+}
+
+// Home, Insert, Delete and End of a VT terminal are the line editor's keys
+// of those names: "nn@1:2/3", Home, Insert, "a" gives "ann@1:2/3"; "noxte",
+// three times Left, Delete (under the cursor), End gives "note".
+TEST(TerminalKeys, VtEditingKeysEditTheLine) {
+    Visit v = visit("A" "nn@1:2/3\033[1~\033[2~a\r" "noxte\033[D\033[D\033[D\033[3~\033[4~\r" "N" "Q");
     EXPECT_EQ(v.run.exit_code, 0) << v.run.caller;
     EXPECT_EQ(v.tree->door_file("PV12.ADD"), "JOHN DOE\r\nann@1:2/3\r\nnote\r\nJo Ann@1:2/3\r\nFido friend\r\n");
 }

@@ -1,11 +1,11 @@
 // PELVANE.EXE CONFIG under Wine as a system operator runs it: in a real
-// terminal (tmux) through Wine's console, keys typed into it, the screen
-// read back, and the 18 lines it saves beside the program.
+// terminal (tmux) of 80 x 25 through Wine's console, keys typed into it,
+// the screen read back, and the 18 lines it saves beside the program.
 //
-// Wine's console on a terminal counts the bytes of colour sequences as
-// columns, so lines wrap early on an 80-column terminal (a Windows
-// console does not): the terminal here is 200 columns wide, and the texts
-// are checked, not the frame of the input box.
+// Wine's console on a Unix terminal does not carry out ANSI sequences
+// written to it (it passes them on and counts their bytes as columns);
+// the Windows host draws the console's screen with the console API, so
+// the title, the rule and the input box keep their places at 80 columns.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -40,7 +40,7 @@ class WineTmux {
 public:
     WineTmux(const std::string& tmux, const std::string& command)
         : tmux_(tmux), socket_("pelv-wcfg-" + std::to_string(getpid()) + "-" + std::to_string(next_socket_++)) {
-        run({"-f", "/dev/null", "new-session", "-d", "-x", "200", "-y", "25", "-s", "cfg", command});
+        run({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "cfg", command});
     }
     ~WineTmux() { run({"kill-server"}); }
     std::string run(const std::vector<std::string>& args) {
@@ -94,6 +94,38 @@ std::string menu_line(const std::string& screen, const std::string& start) {
     return line;
 }
 
+// The lines of a screen, and a line's length in characters (UTF-8).
+std::vector<std::string> lines_of(const std::string& screen) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t at; (at = screen.find('\n', from)) != std::string::npos; from = at + 1)
+        lines.push_back(screen.substr(from, at - from));
+    lines.push_back(screen.substr(from));
+    return lines;
+}
+size_t characters(const std::string& line) {
+    size_t n = 0;
+    for (unsigned char c : line) n += (c & 0xC0) != 0x80;
+    return n;
+}
+std::string without_trailing_blanks(std::string line) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+// The input box around the line holding `prompt`: its five rows end in
+// the same column, and its top and bottom rows start where its sides are.
+void expect_whole_box(const std::string& screen, const std::string& prompt) {
+    std::vector<std::string> lines = lines_of(screen);
+    size_t at = 0;
+    while (at < lines.size() && lines[at].find(prompt) == std::string::npos) at++;
+    ASSERT_TRUE(at >= 2 && at + 2 < lines.size()) << screen;
+    size_t right = characters(without_trailing_blanks(lines[at - 2]));
+    for (size_t row = at - 2; row <= at + 2; row++)
+        EXPECT_EQ(characters(without_trailing_blanks(lines[row])), right) << "row " << row << "\n" << screen;
+    EXPECT_LE(right, 80u);
+}
+
 // Every test starts the Windows editor in Wine's console inside tmux.
 class WineConfigEditor : public ::testing::Test {
 protected:
@@ -119,8 +151,12 @@ TEST_F(WineConfigEditor, SysopEditsAndSavesInWinesConsole) {
     // when the console was switched to code page 437.
     EXPECT_NE(first.find("\n" + repeat("\u2500", 79) + "\n"), std::string::npos) << first;
 
+    // 80 columns: the title and the rule on one line each.
+    EXPECT_NE(first.find("                    Pelvane 2.23 Configuration\n"), std::string::npos) << first;
+
     t.type("a");
     ASSERT_TRUE(t.wait_for("Enter the SysOp Name:")) << t.screen();
+    expect_whole_box(t.screen(), "Enter the SysOp Name:");
     t.type("Wine Sysop\r");
     ASSERT_TRUE(t.wait_for("SysOp Name                    : Wine Sysop")) << t.screen();
     t.type("Q");
@@ -189,6 +225,7 @@ TEST_F(WineConfigEditor, InputBoxInCodePage437WhateverTheConsoleHad) {
         EXPECT_NE(box.find("\u2558"), std::string::npos) << box;
         EXPECT_NE(box.find(repeat("\u2550", 20)), std::string::npos) << box;
         EXPECT_NE(box.find(repeat("\u2500", 79)), std::string::npos) << box;
+        expect_whole_box(box, "Enter the SysOp Name:");
     }
 }
 

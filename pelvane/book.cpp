@@ -76,6 +76,7 @@ void del_address(AddressEntry* prev, AddressEntry* entry) {
 
 void book_clear() {
     book_unreadable = false;
+    book_loaded = BookCopy{};
     while (head) {
         AddressEntry* next = head->next;
         book_entry_free(head);

@@ -16,18 +16,50 @@ bool same_note(const char* a, const char* b) {
 
 }  // namespace
 
-BookFound book_read_copy(const char* path, BookCopy& copy) {
-    copy = BookCopy{};
+namespace {
+
+// Reads book file `path` line by line: the owner's name into `owner`, then
+// each entry handed to take(entry), which may stop the reading by giving
+// false.  `cut` is set when the file ends inside its last entry (or its name
+// line).  Unreadable: there, but not to be opened or read to its end.
+template <typename Take>
+BookFound read_book(const char* path, char (&owner)[BOOK_OWNER_SIZE], bool& cut, Take take) {
+    owner[0] = '\0';
+    cut = false;
     BookFileReader in;
     if (!in.open(path)) return host_find(path, nullptr, 0) ? BookFound::Unreadable : BookFound::Missing;
-    if (in.read_line(copy.owner, sizeof copy.owner) && !in.line_ended()) copy.cut = true;
+    if (in.read_line(owner, BOOK_OWNER_SIZE) && !in.line_ended()) cut = true;
     BookEntry e{};
-    while (!copy.cut && in.read_line(e.address, sizeof e.address)) {
-        if (!in.read_line(e.note, sizeof e.note) || !in.line_ended()) copy.cut = true;
-        copy.entries.push_back(e);
+    while (!cut && in.read_line(e.address, sizeof e.address)) {
+        if (!in.read_line(e.note, sizeof e.note) || !in.line_ended()) cut = true;
+        if (!take(e)) break;
         e = BookEntry{};
     }
     return in.failed() ? BookFound::Unreadable : BookFound::Read;
+}
+
+}  // namespace
+
+BookFound book_read_copy(const char* path, BookCopy& copy) {
+    copy = BookCopy{};
+    return read_book(path, copy.owner, copy.cut, [&](const BookEntry& e) {
+        copy.entries.push_back(e);
+        return true;
+    });
+}
+
+BookFound book_read_same(const char* path, const BookCopy& expected, bool& same) {
+    BookCopy now;   // its entries stay empty: each is compared as it comes
+    size_t n = 0;
+    same = true;
+    BookFound found = read_book(path, now.owner, now.cut, [&](const BookEntry& e) {
+        same = n < expected.entries.size() && book_same_entry(e, expected.entries[n]);
+        n++;
+        return same;
+    });
+    same = same && found == BookFound::Read && n == expected.entries.size() && now.cut == expected.cut &&
+           std::strcmp(now.owner, expected.owner) == 0;
+    return found;
 }
 
 bool book_same_entry(const BookEntry& a, const BookEntry& b) {

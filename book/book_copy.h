@@ -28,6 +28,9 @@ enum class BookFound { Read, Missing, Unreadable };
 // Reads book file `path` (found whatever the letter case) into `copy`.
 // Unreadable: it is there but could not be opened or read to its end.
 BookFound book_read_copy(const char* path, BookCopy& copy);
+// Whether book file `path` is `expected` (book_same), read entry by entry
+// without keeping a copy: the write-back's comparison costs one read.
+BookFound book_read_same(const char* path, const BookCopy& expected, bool& same);
 
 // Same owner (byte for byte), same entries in the same order, same ending.
 bool book_same(const BookCopy& a, const BookCopy& b);

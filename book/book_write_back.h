@@ -21,4 +21,4 @@ enum class BookWriteBack {
 
 // Writes `ours` as book `path`.  `base` is the book as this program loaded
 // or last wrote it; after a write it is the book now on disk.
-BookWriteBack book_write_back(const char* path, BookCopy& base, const BookCopy& ours);
+BookWriteBack book_write_back(const char* path, BookCopy& base, BookCopy ours);

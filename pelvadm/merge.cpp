@@ -2,6 +2,7 @@
 // the book comparison decides order and duplicates, and the book is
 // written whole like the door's write-back.
 #include <algorithm>
+#include <utility>
 
 #include "book/book_compare.h"
 #include "book/book_write_back.h"
@@ -99,7 +100,7 @@ bool adm_write_book(const char* name, BookCopy& loaded, const char* owner, const
     copy_field(ours.owner, owner);
     ours.entries.reserve(entries.size());
     for (const AdmEntry& e : entries) ours.entries.push_back(book_entry_of(e));
-    BookWriteBack r = book_write_back(name, loaded, ours);
+    BookWriteBack r = book_write_back(name, loaded, std::move(ours));
     if (r == BookWriteBack::Merged)
         adm_say("%s was changed by another program meanwhile; its changes and these were both kept (%lu entries)", name,
                 static_cast<unsigned long>(loaded.entries.size()));

@@ -2,6 +2,8 @@
 // whole, so that a full disk, a file-size limit or a killed process leaves
 // the old book whole instead of a cut or empty file; and merged into the
 // book on disk when another program changed it meanwhile.
+#include <utility>
+
 #include "book/book_write_back.h"
 #include "common/bounded.h"
 #include "mylibs/bbsio.h"
@@ -29,7 +31,7 @@ int write_user() {
         BookCopy ours;
         copy_field(ours.owner, user_name);
         for (const AddressEntry* e = head; e; e = e->next) ours.entries.push_back(book_entry_of(*e));
-        result = book_write_back(name, book_loaded, ours);
+        result = book_write_back(name, book_loaded, std::move(ours));
     }
     if (result == BookWriteBack::Failed) {
         bprintf("\r\n\a\1n\1rFailed to open PV%d.ADD file.\r\n", user_number);

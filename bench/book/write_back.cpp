@@ -65,10 +65,14 @@ int main(int argc, char** argv) {
         if (mode == "whole") {
             ok = write_whole(path.c_str(), ours);
         } else if (mode == "checked") {
+            // A copy, as the door makes one of its list for each write-back.
             ok = book_write_back(path.c_str(), loaded, ours) == BookWriteBack::Written;
+        } else if (mode == "compare") {
+            bool same = false;
+            ok = book_read_same(path.c_str(), loaded, same) == BookFound::Read && same;
         } else {
             BookCopy now;
-            ok = book_read_copy(path.c_str(), now) == BookFound::Read && (mode == "read" || book_same(now, loaded));
+            ok = book_read_copy(path.c_str(), now) == BookFound::Read;
         }
         if (!ok) {
             std::fprintf(stderr, "write-back %ld failed\n", r + 1);

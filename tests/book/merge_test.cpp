@@ -93,6 +93,19 @@ TEST_F(BookCopyRead, ACutBookIsToldFromAWholeOne) {
         ASSERT_EQ(book_read_copy("PV12.ADD", copy), BookFound::Read);
         EXPECT_EQ(listed(copy.entries), c.want);
         EXPECT_EQ(copy.cut, c.cut);
+        // The write-back's comparison finds the file it read the same, and
+        // the file with one byte more (or less) not.
+        bool same = false;
+        EXPECT_EQ(book_read_same("PV12.ADD", copy, same), BookFound::Read);
+        EXPECT_TRUE(same);
+        for (const std::string& other : {c.bytes + "x", c.bytes.substr(0, c.bytes.empty() ? 0 : c.bytes.size() - 1)}) {
+            if (other == c.bytes) continue;
+            put_book(other);
+            BookCopy again;
+            book_read_copy("PV12.ADD", again);
+            book_read_same("PV12.ADD", copy, same);
+            EXPECT_EQ(same, book_same(again, copy)) << "\"" << other << "\"";
+        }
     }
     std::remove("PV12.ADD");
     BookCopy none;

@@ -3,9 +3,9 @@
 // exclusive lock taken without waiting.  The book itself cannot carry the
 // lock, because every write-back puts a new file in its place.
 //
-// The door holds it for a whole visit and the converter while it writes a
-// book.  The file holds no data; it may stay for ever and is created again
-// when missing.  It is opened without following a link and never created
+// The door holds it for a whole visit, the converter and pelvadm while
+// they write a book.  The file holds no data; it may stay for ever and is
+// created again when missing.  It is opened without following a link and never created
 // through one (a planted link would have the door create or lock a file
 // elsewhere): such a lock file is unusable.  Only byte-range locks are
 // taken on it, never a whole-file sharing lock, which some network file

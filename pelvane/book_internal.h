@@ -22,6 +22,8 @@ extern bool book_unreadable;
 // The book as the door loaded it (or last wrote it): what the write-back
 // compares the book on disk with, to keep what another program saved.
 extern BookCopy book_loaded;
+// The number of entries in the list headed by `head`.
+size_t book_length();
 
 // Creates the caller's new book `path` (the caller's name, then ADDRESS.DAT
 // or the built-in entries) and opens it in `reader` at its start.  Ends the

@@ -88,6 +88,7 @@ void read_owner(BookReader& in, char* owner, size_t size, bool& cut) {
 void remember_loaded(const char* owner, bool cut) {
     book_loaded = BookCopy{};
     copy_field(book_loaded.owner, owner);
+    book_loaded.entries.reserve(book_length());
     for (const AddressEntry* e = head; e; e = e->next) book_loaded.entries.push_back(book_entry_of(*e));
     book_loaded.cut = cut;
 }

@@ -30,6 +30,7 @@ int write_user() {
     if (!book_unreadable) {
         BookCopy ours;
         copy_field(ours.owner, user_name);
+        ours.entries.reserve(book_length());
         for (const AddressEntry* e = head; e; e = e->next) ours.entries.push_back(book_entry_of(*e));
         result = book_write_back(name, book_loaded, std::move(ours));
     }

@@ -12,6 +12,9 @@ enum : size_t {
     BOOK_NOTE_SIZE = 40,      // the note field: 39 characters
     BOOK_ADDRESS_TYPED = 70,  // the longest address a caller can type
     BOOK_NOTE_TYPED = 35,     // the longest note a caller can type
+    // The owner's name line as read: longer than any user name, so a
+    // longer line cut here never compares equal to the caller's name.
+    BOOK_OWNER_SIZE = 81,
 };
 
 // The largest user number a door can be given (16 bits).

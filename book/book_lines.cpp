@@ -66,6 +66,7 @@ bool BookLineReader::read(char* buf, size_t size, size_t* length) {
     for (; c != END && c != '\n'; c = next(), whole++) {
         if (len + 1 < size) buf[len++] = static_cast<char>(c);
     }
+    line_ended_ = c == '\n';
     if (size > 0) buf[len] = '\0';
     if (length) *length = whole;
     return true;

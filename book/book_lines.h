@@ -40,6 +40,8 @@ public:
     // Takes the white space up to the start of the next line now rather
     // than on the next read (the door reads on to the next line at once).
     void skip_blank();
+    // The last line read ended in LF: it is whole, not one cut short.
+    bool line_ended() const { return line_ended_; }
 
 private:
     int next();   // the next byte that counts, -1 at the end
@@ -49,6 +51,7 @@ private:
     int held_ = -2;      // one byte looked at but not taken (-2: none)
     bool first_ = true;  // the first line is read from the very first byte
     bool ended_ = false;
+    bool line_ended_ = false;
 };
 
 // The line reader over a file, found whatever the letter case of its name.
@@ -61,6 +64,7 @@ public:
     bool read_line(char* dst, size_t size, size_t* length = nullptr);
     // A read failed: what was read is not the whole file.
     bool failed() const { return in_.failed(); }
+    bool line_ended() const { return lines_.line_ended(); }
 
 private:
     static int get(void* ctx) { return static_cast<HostTextIn*>(ctx)->get(); }

@@ -125,6 +125,12 @@ int host_sync(int handle);
 // open-file-description lock; Windows: LockFileEx), taken without waiting;
 // 0 ok, -1 refused.  host_locked_elsewhere asks whether another holder has it.
 int host_lock(int handle, long off, long len);
+// host_lock telling why a lock was not taken: Refused when another holder
+// has part of the range (it may be gone by the time anyone asks), Failed
+// when the lock call itself cannot work there (a file system without
+// locks: ENOLCK, EOPNOTSUPP; a bad handle).
+enum class HostLockTry { Taken, Refused, Failed };
+HostLockTry host_try_lock(int handle, long off, long len);
 int host_unlock(int handle, long off, long len);
 // 1: another open file (another process, or another handle) holds a lock
 // on part of the range; 0: free or locked only through this handle; -1 error.

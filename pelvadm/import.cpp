@@ -75,6 +75,9 @@ int adm_import(const AdmArgs& args) {
     case BookLock::Taken:
         break;
     }
+    // What the write compares the book on disk with.
+    BookCopy loaded;
+    book_read_copy(name, loaded);
     AdmBook b;
     BookRead r = adm_load_book(user, b, lock.handle >= 0);
     if (r == BookRead::Missing) {
@@ -110,7 +113,7 @@ int adm_import(const AdmArgs& args) {
     for (const auto& d : m.duplicates)
         adm_say("%s: line %ld: %s is in the book already as %s; left as it is", file, d.where,
                 cp437_to_utf8(d.given.c_str()).c_str(), cp437_to_utf8(d.kept.c_str()).c_str());
-    if (!adm_write_book(b.file.c_str(), b.owner, b.entries)) {
+    if (!adm_write_book(b.file.c_str(), loaded, b.owner, b.entries)) {
         adm_error("%s: cannot be written; the book is as it was", b.file.c_str());
         return ADM_FILE;
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "book/book_copy.h"
 #include "pelvadm/adm.h"
 #include "pelvadm/formats.h"
 
@@ -42,5 +43,8 @@ struct AdmMerged {
 };
 AdmMerged adm_merge(std::vector<AdmEntry>& book, const std::vector<AdmImported>& imported);
 
-// Writes the book whole (owner, entries) into `name`; false on failure.
-bool adm_write_book(const char* name, const char* owner, const std::vector<AdmEntry>& entries);
+// Writes the book (owner, entries) into `name` as the door writes one back
+// (book/book_write_back.h): whole while the book on disk is still `loaded`
+// (read before the book was loaded), else merged into it, which is said.
+// `loaded` becomes the book now on disk.  false on failure.
+bool adm_write_book(const char* name, BookCopy& loaded, const char* owner, const std::vector<AdmEntry>& entries);

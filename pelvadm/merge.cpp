@@ -2,8 +2,10 @@
 // the book comparison decides order and duplicates, and the book is
 // written whole like the door's write-back.
 #include <algorithm>
+#include <utility>
 
 #include "book/book_compare.h"
+#include "book/book_write_back.h"
 #include "book/book_writer.h"
 #include "common/bounded.h"
 #include "host/host.h"
@@ -94,10 +96,14 @@ AdmHeldLock::~AdmHeldLock() {
     if (handle >= 0) host_close(handle);
 }
 
-bool adm_write_book(const char* name, const char* owner, const std::vector<AdmEntry>& entries) {
-    BookWriter out;
-    if (!out.open(name)) return false;
-    out.owner(owner);
-    for (const AdmEntry& e : entries) out.entry(e.address, e.note);
-    return out.commit();
+bool adm_write_book(const char* name, BookCopy& loaded, const char* owner, const std::vector<AdmEntry>& entries) {
+    BookCopy ours;
+    copy_field(ours.owner, owner);
+    ours.entries.reserve(entries.size());
+    for (const AdmEntry& e : entries) ours.entries.push_back(book_entry_of(e));
+    BookWriteBack r = book_write_back(name, loaded, std::move(ours));
+    if (r == BookWriteBack::Merged)
+        adm_say("%s was changed by another program meanwhile; its changes and these were both kept (%lu entries)", name,
+                static_cast<unsigned long>(loaded.entries.size()));
+    return r != BookWriteBack::Failed;
 }

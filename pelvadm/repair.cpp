@@ -55,6 +55,9 @@ int adm_repair(const AdmArgs& args) {
         adm_error("%s: a door has it open now (its caller is on a node); nothing written", name);
         return ADM_HELD;
     }
+    // What the write compares the book on disk with.
+    BookCopy loaded;
+    book_read_copy(name, loaded);
     AdmBook b;
     BookRead r = adm_load_book(user, b, lock.handle >= 0);
     if (r != BookRead::Ok) return adm_book_failure(b, r);
@@ -88,7 +91,7 @@ int adm_repair(const AdmArgs& args) {
         adm_error("%s: the old book cannot be kept as %s; nothing written", b.file.c_str(), bak);
         return ADM_FILE;
     }
-    if (!adm_write_book(b.file.c_str(), b.owner, kept)) {
+    if (!adm_write_book(b.file.c_str(), loaded, b.owner, kept)) {
         adm_error("%s: cannot be written; the book is as it was", b.file.c_str());
         return ADM_FILE;
     }

@@ -69,8 +69,15 @@ void del_address(AddressEntry* prev, AddressEntry* entry) {
     book_entry_free(entry);
 }
 
+size_t book_length() {
+    size_t n = 0;
+    for (const AddressEntry* e = head; e; e = e->next) n++;
+    return n;
+}
+
 void book_clear() {
     book_unreadable = false;
+    book_loaded = BookCopy{};
     while (head) {
         AddressEntry* next = head->next;
         book_entry_free(head);

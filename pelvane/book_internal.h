@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "book/book_copy.h"
 #include "book/book_lines.h"
 #include "book/book_name.h"
 #include "host/host.h"
@@ -13,6 +14,11 @@
 // Set when the caller's book could not be read to its end: the book in
 // memory is then not the whole book, and the file is kept as it is.
 extern bool book_unreadable;
+// The book as the door loaded it (or last wrote it): what the write-back
+// compares the book on disk with, to keep what another program saved.
+extern BookCopy book_loaded;
+// The number of entries in the list headed by `head`.
+size_t book_length();
 
 // Creates the caller's new book `path` (the caller's name, then ADDRESS.DAT
 // or the built-in entries) and opens it in `reader` at its start.  Ends the

@@ -46,19 +46,23 @@ void write_builtin_entries(const char* internet_option, HostTextOut& out) {
     host_exit(1);
 }
 
-// Loads the entries after the name line into `head`, in file order.
-void load_entries(BookFileReader& in) {
+// A note line read whole; false when the file ended before or inside it.
+bool read_note(BookFileReader& in, char* note, size_t size) { return in.read_line(note, size) && in.line_ended(); }
+
+// Loads the entries after the name line into `head`, in file order.  true
+// when the file ended inside its last entry.
+bool load_entries(BookFileReader& in) {
     AddressEntry* last = book_entry_alloc();
     if (!last) {
         bprintf("\1n\1rInsufficient memory available to load address file.\1n\r\n");
         pause();
-        return;
+        return false;
     }
     if (!in.read_line(last->address, sizeof last->address)) {
         book_entry_free(last);
-        return;
+        return false;
     }
-    in.read_line(last->note, sizeof last->note);
+    bool whole = read_note(in, last->note, sizeof last->note);
     head = last;
     char address[sizeof last->address];
     while (in.read_line(address, sizeof address)) {
@@ -66,13 +70,27 @@ void load_entries(BookFileReader& in) {
         if (!entry) {
             bprintf("\1n\1rInsufficient memory available to load remainder of address file.\r\n");
             pause();
-            return;
+            return false;
         }
         copy_field(entry->address, address);
-        in.read_line(entry->note, sizeof entry->note);
+        whole = read_note(in, entry->note, sizeof entry->note);
         last->next = entry;
         last = entry;
     }
+    return !whole;
+}
+
+// The name line; `cut` is set when it has no line end.
+void read_owner(BookFileReader& in, char* owner, size_t size, bool& cut) {
+    cut = in.read_line(owner, size) && !in.line_ended();
+}
+
+void remember_loaded(const char* owner, bool cut) {
+    book_loaded = BookCopy{};
+    copy_field(book_loaded.owner, owner);
+    book_loaded.entries.reserve(book_length());
+    for (const AddressEntry* e = head; e; e = e->next) book_loaded.entries.push_back(book_entry_of(*e));
+    book_loaded.cut = cut;
 }
 
 }  // namespace
@@ -100,6 +118,7 @@ void newfile(const char* path, const char* internet_option, BookFileReader& read
 }
 
 bool book_unreadable = false;
+BookCopy book_loaded;
 
 namespace {
 // A read error is not the end of the book: writing back what came before
@@ -138,7 +157,8 @@ void read_add(const char* internet_option) {
         pause();
         newfile(name, internet_option, in);
     }
-    in.read_line(owner, sizeof owner);
+    bool cut = false;
+    read_owner(in, owner, sizeof owner, cut);
     if (kept_after_read_error(in)) return;
     if (book_compare(owner, user_name) != 0) {
         in.close();
@@ -146,9 +166,10 @@ void read_add(const char* internet_option) {
         bprintf("A new Address Book file will be created for you.\r\n");
         pause();
         newfile(name, internet_option, in);
-        in.read_line(owner, sizeof owner);
+        read_owner(in, owner, sizeof owner, cut);
     }
-    load_entries(in);
+    if (load_entries(in)) cut = true;
     if (kept_after_read_error(in)) return;
     in.close();
+    remember_loaded(owner, cut);
 }

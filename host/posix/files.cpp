@@ -228,7 +228,14 @@ int host_sync(int handle) {
 }
 
 int host_lock(int handle, long off, long len) {
-    return range_lock(handle, off, len, F_WRLCK, HOST_SETLK, nullptr);
+    return host_try_lock(handle, off, len) == HostLockTry::Taken ? 0 : -1;
+}
+
+HostLockTry host_try_lock(int handle, long off, long len) {
+    if (range_lock(handle, off, len, F_WRLCK, HOST_SETLK, nullptr) == 0) return HostLockTry::Taken;
+    // fcntl names a conflicting lock EACCES or EAGAIN, both allowed by
+    // POSIX; anything else (ENOLCK, EOPNOTSUPP, EINVAL, EBADF) is no holder.
+    return errno == EACCES || errno == EAGAIN ? HostLockTry::Refused : HostLockTry::Failed;
 }
 
 int host_unlock(int handle, long off, long len) {

@@ -221,12 +221,19 @@ int host_sync(int handle) {
 }
 
 int host_lock(int handle, long off, long len) {
+    return host_try_lock(handle, off, len) == HostLockTry::Taken ? 0 : -1;
+}
+
+HostLockTry host_try_lock(int handle, long off, long len) {
     Slot* s = slot_of(handle);
-    if (!s || off < 0 || len <= 0) return -1;
-    if (holds(*s, off, len)) return 0;
-    if (!host_sys.LockFileEx(s->h.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, off, len)) return -1;
+    if (!s || off < 0 || len <= 0) return HostLockTry::Failed;
+    if (holds(*s, off, len)) return HostLockTry::Taken;
+    if (!host_sys.LockFileEx(s->h.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, off, len))
+        // Only a lock violation is another holder; ERROR_NOT_SUPPORTED and
+        // the like come from a share or device without locks.
+        return GetLastError() == ERROR_LOCK_VIOLATION ? HostLockTry::Refused : HostLockTry::Failed;
     s->locks.push_back(Range{off, len});
-    return 0;
+    return HostLockTry::Taken;
 }
 
 int host_unlock(int handle, long off, long len) {

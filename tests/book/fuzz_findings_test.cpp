@@ -1,6 +1,7 @@
 // Faults the fuzz targets found in the address book store, kept as tests.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -69,6 +70,8 @@ TEST_F(BookFuzzFindings, WhiteSpaceInFrontOfATypedEntryIsNotStored) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         book_clear();
+        // Each case a first visit: no book on disk, none loaded.
+        std::remove("PV12.ADD");
         for (const auto& e : c.before) add_address(e.first.c_str(), e.second.c_str());
         term.keys(" ");   // the duplicate message pauses
         add_address(c.added.first, c.added.second);

@@ -120,6 +120,8 @@ public:
 TEST_F(CrashStates, BookWriteBack) {
     const std::string old_book = "Bob Baker\r\nold@example.org\r\nOld\r\n";
     bbsfix::BbsTree::write_file(door() + "/PV2.ADD", old_book);
+    // The visit loaded the old book and replaced its entry with a new one.
+    in_door_dir([] { book_read_copy("PV2.ADD", book_loaded); });
     AddressEntry* e = book_entry_alloc();
     copy_field(e->address, "new@example.org");
     copy_field(e->note, "New");
@@ -128,6 +130,7 @@ TEST_F(CrashStates, BookWriteBack) {
     in_door_dir([&] { r = crash::record(door(), [] { ASSERT_EQ(write_user(), 0); }); });
     head = nullptr;
     book_entry_free(e);
+    book_loaded = BookCopy{};
     const std::string new_book = "Bob Baker\r\nnew@example.org\r\nNew\r\n";
     ASSERT_EQ(read(door() + "/PV2.ADD"), new_book);
     Judge judge = [&](const std::string& dir, bool restore) {

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bbs/lib/fixture.h"
 #include "book/book_lock.h"
@@ -231,6 +233,144 @@ TEST(BookLock, LocksThatFailWithNoLocksLetTheVisitGoOn) {
     EXPECT_EQ(handle, -1);
     EXPECT_TRUE(goes_on);
     EXPECT_EQ(reported, std::string(BOOK_LOCK_UNUSABLE) + "\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The lock call as the system-call table can make it answer: each take
+// (F_SETLK) and each question (F_GETLK) gives the next scripted answer.
+// A take answers 0 (granted) or an errno (a refusal written as it is,
+// any other negated for the eye); a question answers the lock type it
+// finds (F_UNLCK: nobody) or, negated, an errno.
+namespace scripted {
+std::vector<int> takes, questions;
+size_t took = 0, asked = 0, slept = 0;
+
+bool is_question(int cmd) {
+#ifdef F_OFD_GETLK
+    if (cmd == F_OFD_GETLK) return true;
+#endif
+    return cmd == F_GETLK;
+}
+
+int lock(int, int cmd, struct flock* fl) {
+    std::vector<int>& script = is_question(cmd) ? questions : takes;
+    size_t& at = is_question(cmd) ? asked : took;
+    if (at >= script.size()) {
+        ADD_FAILURE() << "lock call " << at + 1 << " was not expected";
+        errno = ENOLCK;
+        return -1;
+    }
+    int answer = script[at++];
+    if (answer < 0) {
+        errno = -answer;
+        return -1;
+    }
+    if (is_question(cmd)) {
+        fl->l_type = static_cast<short>(answer);
+        return 0;
+    }
+    if (answer == 0) return 0;
+    errno = answer;
+    return -1;
+}
+
+void sleep(int) { slept++; }
+}  // namespace scripted
+
+struct InDoorDir {
+    BbsTree tree{fault_tree_options()};
+    std::filesystem::path was = std::filesystem::current_path();
+    InDoorDir() { std::filesystem::current_path(tree.door_dir()); }
+    ~InDoorDir() {
+        host_sys = host_sys_real;
+        host_term = host_term_real;
+        std::filesystem::current_path(was);
+    }
+};
+
+// Every way the lock calls can fail: a refusal (whether or not its holder
+// is still there when asked), a file system without locks, an interrupted
+// call.  Only a lock call that fails without a refusal makes the lock file
+// unusable; a refusal whose holder has gone is tried again.
+TEST(BookLock, ARefusalIsAHolderOrATryAgainNeverAnUnusableLockFile) {
+    const int gone = F_UNLCK, there = F_WRLCK;
+    const int every_time = BOOK_LOCK_RETRIES + 1;
+    const struct {
+        const char* what;
+        std::vector<int> takes, questions;
+        BookLock result;
+        size_t sleeps;
+    } cases[] = {
+        {"granted", {0}, {}, BookLock::Taken, 0},
+        {"refused (EAGAIN), the holder still there", {EAGAIN}, {there}, BookLock::InUse, 0},
+        {"refused (EACCES), the holder still there", {EACCES}, {there}, BookLock::InUse, 0},
+        {"refused, the holder gone when asked, free on the retry", {EAGAIN, 0}, {gone}, BookLock::Taken, 1},
+        {"refused, the holder gone, a new holder on the retry", {EAGAIN, EAGAIN}, {gone, there}, BookLock::InUse, 1},
+        {"refused, a holder gone every time it is asked", std::vector<int>(every_time, EAGAIN),
+         std::vector<int>(every_time, gone), BookLock::InUse, BOOK_LOCK_RETRIES},
+        {"refused, the question fails (ENOLCK)", {EAGAIN}, {-ENOLCK}, BookLock::InUse, 0},
+        {"no locks on the file system (ENOLCK)", {-ENOLCK}, {}, BookLock::Unusable, 0},
+        {"locks not supported (EOPNOTSUPP)", {-EOPNOTSUPP}, {}, BookLock::Unusable, 0},
+        {"interrupted, then granted", {-EINTR, 0}, {}, BookLock::Taken, 0},
+        {"interrupted, then refused, the holder there", {-EINTR, EAGAIN}, {there}, BookLock::InUse, 0},
+        {"refused, the question interrupted, the holder there", {EAGAIN}, {-EINTR, there}, BookLock::InUse, 0},
+        {"refused, the holder gone, interrupted, then granted", {EAGAIN, -EINTR, 0}, {gone}, BookLock::Taken, 1},
+        {"interrupted, then no locks", {-EINTR, -ENOLCK}, {}, BookLock::Unusable, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InDoorDir d;
+        scripted::takes = c.takes;
+        scripted::questions = c.questions;
+        scripted::took = scripted::asked = scripted::slept = 0;
+        host_sys.fcntl_lock = scripted::lock;
+        host_term.sleep_ms = scripted::sleep;
+        int handle = -2;
+        BookLock got = book_lock_take(12, handle);
+        EXPECT_EQ(static_cast<int>(got), static_cast<int>(c.result));
+        EXPECT_EQ(handle >= 0, c.result == BookLock::Taken);
+        EXPECT_EQ(scripted::took, c.takes.size()) << "takes made";
+        EXPECT_EQ(scripted::asked, c.questions.size()) << "questions asked";
+        EXPECT_EQ(scripted::slept, c.sleeps) << "pauses between tries";
+        if (handle >= 0) host_close(handle);
+    }
+}
+
+// The race as it happens: another door holds the caller's byte and ends
+// its visit between this door's refused take and its question.  The door
+// takes the lock on its retry and says nothing about an unusable file.
+namespace letting_go {
+std::unique_ptr<Holder> holder;
+int lock(int fd, int cmd, struct flock* fl) {
+    if (scripted::is_question(cmd)) holder.reset();
+    return host_sys_real.fcntl_lock(fd, cmd, fl);
+}
+}  // namespace letting_go
+
+TEST(BookLock, AHolderThatLetsGoBetweenTheRefusalAndTheQuestionIsWaitedFor) {
+    InDoorDir d;
+    BbsTree::write_file(d.tree.door_dir() + BOOK_LOCK_FILE, "");
+    letting_go::holder = Holder::node_record(d.tree.door_dir() + BOOK_LOCK_FILE, 1);   // bytes 0-14
+    ASSERT_TRUE(letting_go::holder->held());
+    host_sys.fcntl_lock = letting_go::lock;
+    host_term.sleep_ms = scripted::sleep;
+    user_number = 12;
+    sys_nodes = 4;
+    testing::internal::CaptureStdout();
+    bool goes_on = hold_book();
+    std::string reported = testing::internal::GetCapturedStdout();
+    host_sys = host_sys_real;
+    EXPECT_TRUE(goes_on);
+    EXPECT_EQ(reported, "") << "a refusal taken for an unusable lock file";
+    EXPECT_EQ(letting_go::holder, nullptr) << "the holder was not asked about";
+    // The door really holds it now: another process is refused.
+    auto second = Holder::node_record(d.tree.door_dir() + BOOK_LOCK_FILE, 1);
+    EXPECT_FALSE(second->held());
+    second.reset();
+    release_book();
 }
 
 }  // namespace

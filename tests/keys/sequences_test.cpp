@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/ctlseq.h"
-#include "tests/keys/prompt_kit.h"
+#include "tests/keys/prompt_fixture.h"
 
 namespace {
 

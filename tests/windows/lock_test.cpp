@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <vector>
 
 #include "book/book_lock.h"
 #include "mylibs/nodeio.h"
@@ -116,6 +117,67 @@ TEST_F(RecordLocks, AnUnusableBookLockIsNoHolder) {
     EXPECT_EQ(h, -1);
     ASSERT_EQ(book_lock_take(12, h), BookLock::Taken);
     host_close(h);
+}
+
+// The book lock's calls as LockFileEx can answer them: each call gives the
+// next scripted answer, ERROR_SUCCESS for a lock granted (it really is
+// taken then, so that the unlock that follows a question is real too).
+namespace scripted {
+std::vector<DWORD> answers;
+size_t calls = 0, slept = 0;
+int lock(void* h, unsigned long flags, long long off, long long len) {
+    if (calls >= answers.size()) {
+        ADD_FAILURE() << "lock call " << calls + 1 << " was not expected";
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return 0;
+    }
+    DWORD answer = answers[calls++];
+    if (answer == ERROR_SUCCESS) return host_sys_real.LockFileEx(h, flags, off, len);
+    SetLastError(answer);
+    return 0;
+}
+void sleep(int) { slept++; }
+}  // namespace scripted
+
+// A refusal (ERROR_LOCK_VIOLATION) is a holder, or a try again when the
+// question finds the holder gone; only another failure makes the lock file
+// unusable.  On Windows the question is itself a lock taken and let go.
+TEST_F(RecordLocks, ABookLockRefusalIsAHolderOrATryAgain) {
+    InDir in(scratch.path());
+    const DWORD refused = ERROR_LOCK_VIOLATION, granted = ERROR_SUCCESS;
+    std::vector<DWORD> flapping;
+    for (int i = 0; i <= BOOK_LOCK_RETRIES; i++) flapping.insert(flapping.end(), {refused, granted});
+    const struct {
+        const char* what;
+        std::vector<DWORD> answers;   // take, question, take, ...
+        BookLock result;
+        size_t sleeps;
+    } cases[] = {
+        {"granted", {granted}, BookLock::Taken, 0},
+        {"refused, the holder still there", {refused, refused}, BookLock::InUse, 0},
+        {"refused, the holder gone when asked, free on the retry", {refused, granted, granted}, BookLock::Taken, 1},
+        {"refused, the holder gone, a new holder on the retry", {refused, granted, refused, refused}, BookLock::InUse, 1},
+        {"refused, a holder gone every time it is asked", flapping, BookLock::InUse, BOOK_LOCK_RETRIES},
+        {"refused, the question fails otherwise", {refused, ERROR_NOT_SUPPORTED}, BookLock::InUse, 0},
+        {"locks not supported there", {ERROR_NOT_SUPPORTED}, BookLock::Unusable, 0},
+        {"an invalid function (a device without locks)", {ERROR_INVALID_FUNCTION}, BookLock::Unusable, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scripted::answers = c.answers;
+        scripted::calls = scripted::slept = 0;
+        host_sys.LockFileEx = scripted::lock;
+        host_term.sleep_ms = scripted::sleep;
+        int h = -2;
+        BookLock got = book_lock_take(12, h);
+        host_sys = host_sys_real;
+        host_term = host_term_real;
+        EXPECT_EQ(static_cast<int>(got), static_cast<int>(c.result));
+        EXPECT_EQ(h >= 0, c.result == BookLock::Taken);
+        EXPECT_EQ(scripted::calls, c.answers.size()) << "lock calls made";
+        EXPECT_EQ(scripted::slept, c.sleeps) << "pauses between tries";
+        if (h >= 0) host_close(h);
+    }
 }
 
 // The door's reader: a record held through another handle is a failed

@@ -18,6 +18,7 @@
 #include <cstdarg>
 
 #include "common/bounded.h"
+#include "host/wildcard.h"
 #include "mylibs/msgfiles.h"
 #include "mylibs/nodeio.h"
 #include "mylibs/bbsio.h"
@@ -150,18 +151,44 @@ void getnmsg() {
     show_taken(t);
 }
 
+namespace {
+
+// The two message files of this visit by their names in the folder, found
+// in one listing of it whatever their letter case: most visits have
+// neither, and each lookup by name costs a round trip on a shared tree.
+struct OwnFiles {
+    const char* user;
+    const char* node;
+    bool user_there = false, node_there = false;
+};
+
+void note_own_file(const char* name, void* ctx) {
+    OwnFiles& own = *static_cast<OwnFiles*>(ctx);
+    if (own.user && host_wild_match(own.user, name)) own.user_there = true;
+    if (host_wild_match(own.node, name)) own.node_there = true;
+}
+
+const char* base_name(const char* path) {
+    const char* base = path;
+    for (const char* p = path; *p; p++)
+        if (host_is_sep(*p)) base = p + 1;
+    return base;
+}
+
+}  // namespace
+
 uint16_t msg_flags_to_look_at(uint16_t flags) {
     if (looked_this_visit || !data_dir[0]) return flags;
     looked_this_visit = true;
-    char name[256];
-    if (!(flags & NF_USER_MSG) && user_number > 0) {
-        user_msg_name(user_number, name, sizeof name);
-        if (flength(name) > 0) flags |= NF_USER_MSG;
-    }
-    if (!(flags & NF_NODE_MSG)) {
-        node_msg_name(node_num, name, sizeof name);
-        if (flength(name) > 0) flags |= NF_NODE_MSG;
-    }
+    if ((flags & NF_USER_MSG) && (flags & NF_NODE_MSG)) return flags;
+    char user[256], node[256], folder[256];
+    user_msg_name(user_number, user, sizeof user);
+    node_msg_name(node_num, node, sizeof node);
+    format_bounded(folder, sizeof folder, "%sMSGS", data_dir);
+    OwnFiles own{user_number > 0 ? base_name(user) : nullptr, base_name(node)};
+    if (host_list_dir(folder, note_own_file, &own) != 0) return flags;
+    if (own.user_there && flength(user) > 0) flags |= NF_USER_MSG;
+    if (own.node_there && flength(node) > 0) flags |= NF_NODE_MSG;
     return flags;
 }
 

@@ -3,7 +3,8 @@
 # laid out with mkbbs in a new folder below ROOT (default: a temporary
 # folder), a 9-entry book, the caller's Q typed ahead, the door run under
 # strace.  Prints the door's own calls by name (the compiler stand-in it
-# starts is the BBS's program, counted apart), then the totals.
+# starts is the BBS's program, counted apart), then the totals, and the
+# calls that reach the tree (each a round trip on a shared volume).
 #
 #   bench/fscalls.sh [--bin DIR] [ROOT]
 #
@@ -66,3 +67,22 @@ awk -v door="$door_pid" -v base="$(cd "$base" && pwd -P)/" '
         printf "door: %d file-system calls, %d of them naming a path in %s; the compiler stand-in it started: %d\n",
                total["door"], inside, base, total["compiler"]
     }' "$work/trace"
+# The door's calls that reach the tree (on a shared volume: the server): a
+# path in it (absolute below BASE, or relative, since the door runs in its
+# door folder), or a descriptor opened on such a path; the program's start
+# (execve, its own /proc/self/exe) left out.
+awk -v door="$door_pid" -v base="$(cd "$base" && pwd -P)/" '
+    function in_tree(line) { return index(line, "(AT_FDCWD, \"" base) || index(line, "(\"" base) ||
+                                    line ~ /^[0-9]+ +[a-z0-9_]+\((AT_FDCWD, )?"[^\/]/ }
+    $1 != door { next }
+    {
+        name = $2; sub(/\(.*/, "", name)
+        if (name == "" || name ~ /^[-<+]/ || name == "execve") next
+        fd = $2; sub(/^[a-z0-9_]+\(/, "", fd); sub(/[,)].*/, "", fd)
+        ret = $NF
+        if (in_tree($0) || (fd ~ /^[0-9]+$/ && (fd in open))) reach++
+        if (name == "openat" && in_tree($0) && ret ~ /^[0-9]+$/) open[ret] = 1
+        if (name == "fcntl" && $0 ~ /F_DUPFD/ && (fd in open) && ret ~ /^[0-9]+$/) open[ret] = 1
+        if (name == "close" && (fd in open)) delete open[fd]
+    }
+    END { printf "door: %d calls reach the tree (a path in it, or a descriptor open on one)\n", reach }' "$work/trace"

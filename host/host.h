@@ -157,6 +157,20 @@ void host_bbs_name(const char* path, char* out, size_t outsz);
 // Full path with "." and ".." resolved; what does not exist is appended.
 // An empty path is the current directory; a trailing '/' is kept.
 int host_fullpath(const char* path, char* out, size_t outsz);
+// While one lives, host_fullpath keeps what it resolved of the folders on
+// each path, so folders named again (the BBS's directories share their
+// parents) cost no second look.  For a run of look-ups during which no
+// folder is moved or linked anew, such as reading the drop file.
+class HostPathMemo {
+public:
+    HostPathMemo();
+    ~HostPathMemo();
+    HostPathMemo(const HostPathMemo&) = delete;
+    HostPathMemo& operator=(const HostPathMemo&) = delete;
+
+private:
+    bool owner_ = false;
+};
 int host_getcwd(char* out, size_t outsz);
 int host_chdir(const char* path);   // the directory is found in any case
 // The executable's own real path.

@@ -2,9 +2,13 @@
 // message for another node.  Who writes first and who clears a flag when is
 // what keeps a message from ever sitting in a file without its flag:
 //   writer: append and close, then set the flag;
-//   node message reader: clear the flag, then read and empty the file;
-//   user message reader: read and empty the file and clear the flag while
-//   it still holds the file, so no writer can slip a message in between.
+//   both readers: read and empty the file and clear the flag while they
+//   still hold the file, so no writer can slip a message in between; a
+//   take that fails leaves the flag up, so the messages are not forgotten
+//   (a file server that goes away between a clear and a take would
+//   otherwise leave them unflagged);
+//   the first look of a visit also takes files holding messages whose
+//   flag is down.
 // A file too long for one look keeps the rest, and its flag stays (or is
 // raised again) while the reader still holds it: the next look shows more.
 // One visit shows at most kMsgVisitMax bytes of messages, so a flood from
@@ -14,6 +18,7 @@
 #include <cstdarg>
 
 #include "common/bounded.h"
+#include "host/wildcard.h"
 #include "mylibs/msgfiles.h"
 #include "mylibs/nodeio.h"
 #include "mylibs/bbsio.h"
@@ -40,6 +45,8 @@ private:
 constexpr long kMsgVisitMax = 4L * kMsgShowMax;
 long shown_this_visit = 0;
 bool told_next_visit = false;
+// The first look of a visit also finds messages left without their flag.
+bool looked_this_visit = false;
 
 // A message that arrives mid-line (after a prompt) starts on a line of its
 // own, not glued to the prompt's last word.  Straight after a message
@@ -91,6 +98,15 @@ void show_taken(const TakenFile& t) {
     tell_next_visit();
 }
 
+// A file found empty (or that could not be looked at): the flag goes
+// down, and up again when the file holds messages after all (a writer
+// appended meanwhile and found the flag still up, or the file server is
+// back).
+void clear_node_flag_unless_refilled(const char* name) {
+    if (!node_flag_update(node_num, NF_NODE_MSG, false, false, 0)) return;
+    if (flength(name) > 0) node_flag_update(node_num, NF_NODE_MSG, true, false, 0);
+}
+
 }  // namespace
 
 void getsmsg(int usernumber) {
@@ -136,15 +152,10 @@ void getnmsg() {
     char name[256];
     node_msg_name(node_num, name, sizeof name);
     if (!visit_share_left(name)) return;   // the flag stays up
-    NodeRecord own{};
-    getnodedat(node_num, &own, true);
-    own.flags &= static_cast<uint16_t>(~NF_NODE_MSG);
-    putnodedat(node_num, &own);
-
     TakenFile t;
     msg_take(name, &t);
     switch (t.status) {
-        case TAKE_EMPTY: return;
+        case TAKE_EMPTY: clear_node_flag_unless_refilled(name); return;
         case TAKE_OPEN_FAILED: plainf("Couldn't open %s for read/write\r\n", t.path); return;
         case TAKE_ALLOC_FAILED:
             plainf("Couldn't allocate %lu bytes for %s\r\n", static_cast<unsigned long>(t.length + 1), t.path);
@@ -154,15 +165,59 @@ void getnmsg() {
             return;
         case TAKE_DONE: break;
     }
-    if (t.rest_left) node_flag_update(node_num, NF_NODE_MSG, true, false, 0);
+    // Down once the messages are taken, while the file is still held, so
+    // that no writer's append falls between; up again for a rest left.
+    node_flag_update(node_num, NF_NODE_MSG, t.rest_left, false, 0);
     t.close();
     start_on_a_new_line();
     Showing showing(showing_node_msgs);
     show_taken(t);
 }
 
+namespace {
+
+// The two message files of this visit by their names in the folder, found
+// in one listing of it whatever their letter case: most visits have
+// neither, and each lookup by name costs a round trip on a shared tree.
+struct OwnFiles {
+    const char* user;
+    const char* node;
+    bool user_there = false, node_there = false;
+};
+
+void note_own_file(const char* name, void* ctx) {
+    OwnFiles& own = *static_cast<OwnFiles*>(ctx);
+    if (own.user && host_wild_match(own.user, name)) own.user_there = true;
+    if (host_wild_match(own.node, name)) own.node_there = true;
+}
+
+const char* base_name(const char* path) {
+    const char* base = path;
+    for (const char* p = path; *p; p++)
+        if (host_is_sep(*p)) base = p + 1;
+    return base;
+}
+
+}  // namespace
+
+uint16_t msg_flags_to_look_at(uint16_t flags) {
+    if (looked_this_visit || !data_dir[0]) return flags;
+    looked_this_visit = true;
+    if ((flags & NF_USER_MSG) && (flags & NF_NODE_MSG)) return flags;
+    char user[256], node[256], folder[256];
+    user_msg_name(user_number, user, sizeof user);
+    node_msg_name(node_num, node, sizeof node);
+    format_bounded(folder, sizeof folder, "%sMSGS", data_dir);
+    OwnFiles own{user_number > 0 ? base_name(user) : nullptr, base_name(node)};
+    if (host_list_dir(folder, note_own_file, &own) != 0) return flags;
+    if (own.user_there && flength(user) > 0) flags |= NF_USER_MSG;
+    if (own.node_there && flength(node) > 0) flags |= NF_NODE_MSG;
+    return flags;
+}
+
 void messages_visit_reset() {
     shown_this_visit = 0;
+    looked_this_visit = false;
     told_next_visit = false;
 }
 
@@ -179,5 +234,8 @@ void putnmsg(int node, const char* text) {
         case APPEND_DONE: break;
     }
     // A node that is not in use keeps the message in its file unflagged.
-    node_flag_update(static_cast<uint8_t>(node), NF_NODE_MSG, true, true, 0);
+    // A flag that cannot be raised leaves the message unannounced until the
+    // node's next visit: the send is not reported as done.
+    if (!node_flag_update(static_cast<uint8_t>(node), NF_NODE_MSG, true, true, 0))
+        plainf("Couldn't flag node %d for the message in %s\r\n", node, path);
 }

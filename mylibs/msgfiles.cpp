@@ -213,18 +213,18 @@ AppendStatus msg_append(const char* name, const char* text, size_t length, char*
     return APPEND_DONE;
 }
 
-void node_flag_update(uint8_t number, uint16_t bit, bool set, bool only_in_use, unsigned user) {
+bool node_flag_update(uint8_t number, uint16_t bit, bool set, bool only_in_use, unsigned user) {
     NodeRecord r{};
     if (node_read(number, &r, false)) {
         bool in_use = r.status == NODE_IN_USE || r.status == NODE_QUIET;
-        if (only_in_use && !in_use) return;
-        if (user && r.caller_number != user) return;
-        if (((r.flags & bit) != 0) == set) return;
+        if (only_in_use && !in_use) return true;
+        if (user && r.caller_number != user) return true;
+        if (((r.flags & bit) != 0) == set) return true;
     }
-    if (!node_read(number, &r, true)) return;
+    if (!node_read(number, &r, true)) return false;
     if (!user || r.caller_number == user) {
         if (set) r.flags |= bit;
         else r.flags &= static_cast<uint16_t>(~bit);
     }
-    putnodedat(number, &r);
+    return node_write(number, r);
 }

@@ -80,5 +80,14 @@ AppendStatus msg_append(const char* name, const char* text, size_t length, char*
 // only_in_use, a node that is neither in use nor quiet is left alone; when
 // user is not 0, so is a node whose caller is another user.  A bit already
 // in the wanted state needs no update.  A record that cannot be read is
-// treated as one that needs it.
-void node_flag_update(uint8_t number, uint16_t bit, bool set, bool only_in_use, unsigned user);
+// treated as one that needs it.  True when the bit is now as wanted, or the
+// node was left alone as above; false when the record could not be locked,
+// read or written (the failure has been reported to the caller).
+bool node_flag_update(uint8_t number, uint16_t bit, bool set, bool only_in_use, unsigned user);
+
+// The message flags a look at the own node acts on: `flags` as read from
+// its record, and at the first look of a visit also NF_USER_MSG and
+// NF_NODE_MSG for a user or node message file that holds messages with its
+// flag down (a sender's flag write or a reader's take failed on the way),
+// so that they are shown as if flagged.
+uint16_t msg_flags_to_look_at(uint16_t flags);

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "mylibs/msgfiles.h"
+
 NodeAccessStats node_access_stats;
 
 namespace {
@@ -114,8 +116,8 @@ bool node_read(uint8_t number, NodeRecord* record, bool lock) {
 
 void getnodedat(uint8_t number, NodeRecord* record, bool lock) { node_read(number, record, lock); }
 
-void putnodedat(uint8_t number, NodeRecord* record) {
-    if (nodefile < 0 || number == 0) return;
+bool node_write(uint8_t number, const NodeRecord& record) {
+    if (nodefile < 0 || number == 0) return false;
     init_held();
     long off = record_offset(number);
     bool was_held = held_by[number] == nodefile;
@@ -123,18 +125,23 @@ void putnodedat(uint8_t number, NodeRecord* record) {
     long written = -1;
     if (was_held) {
         unsigned char buf[NODE_RECORD_SIZE];
-        node_encode(*record, buf);
+        node_encode(record, buf);
         if (host_seek(nodefile, off, 0) == off) written = host_write(nodefile, buf, NODE_RECORD_SIZE);
     }
     host_unlock(nodefile, off, NODE_RECORD_SIZE);
     if (was_held && written != NODE_RECORD_SIZE) bprintf("\aError writing NODE.DAB for node %u\r\n", number);
+    return was_held && written == NODE_RECORD_SIZE;
 }
+
+void putnodedat(uint8_t number, NodeRecord* record) { node_write(number, *record); }
 
 void nodesync() {
     if (!ctrl_dir[0]) return;
     NodeRecord own{};
-    getnodedat(node_num, &own, false);
-    if (own.flags & NF_USER_MSG) getsmsg(user_number);
-    if (own.flags & NF_NODE_MSG) getnmsg();
+    // Messages whose flag is down are looked for only in a record that was
+    // read: an unreadable one says nothing about them.
+    uint16_t flags = node_read(node_num, &own, false) ? msg_flags_to_look_at(own.flags) : own.flags;
+    if (flags & NF_USER_MSG) getsmsg(user_number);
+    if (flags & NF_NODE_MSG) getnmsg();
     if (own.flags & NF_INTERRUPT) host_exit(0);
 }

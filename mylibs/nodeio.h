@@ -19,6 +19,11 @@ void node_decode(const unsigned char in[NODE_RECORD_SIZE], NodeRecord* record);
 // the failure has been reported to the caller and nothing stays locked.
 bool node_read(uint8_t number, NodeRecord* record, bool lock);
 
+// putnodedat with a result: true when the record, locked by the node_read
+// before it, was written whole.  A failure has been reported to the caller;
+// the lock is let go either way.
+bool node_write(uint8_t number, const NodeRecord& record);
+
 // Attempts per record access, and the pause that follows each attempt after
 // the first kNodeQuickAttempts.  A record is locked only for one
 // read-change-write, so a quick retry is usually enough; the pauses carry a

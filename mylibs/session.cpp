@@ -408,7 +408,11 @@ void initdata() {
     host_terminal_start();
     con_fp = 2;
 
-    read_dropfile();
+    {
+        // The BBS's directories named in the drop file share their parents.
+        HostPathMemo folders;
+        read_dropfile();
+    }
     read_intrsbbs();
     starttime = static_cast<int32_t>(host_time());
 

@@ -55,9 +55,9 @@ void check_folder(const char* what, const char* dir, const char* shown) {
                    "%s is on a network file system (%s): check its settings in the guide's section 13, \"Nodes "
                    "on several machines\"", shown, type[0] ? type : name);
     else if (missing[0])
-        check_warn(what,
-                   "%s is on a network file system (%s) mounted without %s: nodes on other machines may miss "
-                   "messages and see old books; set them as the guide's section 13 shows", shown, type, missing);
+        check_problem(what,
+                      "%s is on a network file system (%s) mounted without %s: nodes on other machines may miss "
+                      "messages and see old books; set them as the guide's section 13 shows", shown, type, missing);
     else
         check_ok(what, "%s (%s, with the settings for nodes on several machines)", shown, type);
 }

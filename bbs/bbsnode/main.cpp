@@ -308,6 +308,7 @@ std::string message_text(const Options& o, const std::string& raw) {
 int report_leave(int result, const char* what) {
     if (result == 1) plainf("bbsnode: could not open the %s message file\n", what);
     if (result == 2) plainf("bbsnode: could not write the %s message file\n", what);
+    if (result == 3) plainf("bbsnode: the %s message is in its file, but a node could not be flagged\n", what);
     return result ? 1 : 0;
 }
 

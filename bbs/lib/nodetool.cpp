@@ -95,8 +95,10 @@ int bbs_leave_user_msg(unsigned user, const char* text) {
     AppendStatus st = msg_append(name, text, strlen(text), path, sizeof path);
     if (st == APPEND_OPEN_FAILED) return 1;
     if (st == APPEND_WRITE_FAILED) return 2;
-    for (int i = 1; i <= sys_nodes; i++) node_flag_update(static_cast<uint8_t>(i), NF_USER_MSG, true, true, user);
-    return 0;
+    bool flagged = true;
+    for (int i = 1; i <= sys_nodes; i++)
+        if (!node_flag_update(static_cast<uint8_t>(i), NF_USER_MSG, true, true, user)) flagged = false;
+    return flagged ? 0 : 3;
 }
 
 int bbs_leave_node_msg(uint8_t node, const char* text) {
@@ -105,6 +107,5 @@ int bbs_leave_node_msg(uint8_t node, const char* text) {
     AppendStatus st = msg_append(name, text, strlen(text), path, sizeof path);
     if (st == APPEND_OPEN_FAILED) return 1;
     if (st == APPEND_WRITE_FAILED) return 2;
-    node_flag_update(node, NF_NODE_MSG, true, true, 0);
-    return 0;
+    return node_flag_update(node, NF_NODE_MSG, true, true, 0) ? 0 : 3;
 }

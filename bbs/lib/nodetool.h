@@ -37,7 +37,8 @@ bool bbs_change_node(uint8_t number, const NodeChange& change);
 
 // Appends `text` to user `user`'s message file and raises NF_USER_MSG on
 // every node where that user is on (in use or quiet).  0 done, 1 the file
-// could not be opened, 2 the write failed (nothing of it stays).
+// could not be opened, 2 the write failed (nothing of it stays), 3 the
+// message is in the file but a node could not be flagged.
 int bbs_leave_user_msg(unsigned user, const char* text);
 // The same for a node's message file; the node is flagged when in use.
 int bbs_leave_node_msg(uint8_t node, const char* text);

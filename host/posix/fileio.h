@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -65,6 +66,12 @@ bool find_file(const std::string& path, std::string& real, struct stat* st = nul
 // The path with its folder components resolved where they exist; folders
 // that do not exist are lower-cased when lower, the last component too.
 std::string resolve_folders(const std::string& path, bool lower);
+
+// Calls each(name) for every entry of folder dir ("." and ".." left out),
+// in directory order; false when the folder cannot be opened.  The folder
+// is read without the status call an opendir makes: on a network file
+// system each call is a round trip.
+bool list_names(const std::string& dir, const std::function<void(const char*)>& each);
 
 std::string dir_of(const std::string& path);           // "" for a bare name
 std::string base_of(const std::string& path);

@@ -6,9 +6,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "common/bounded.h"
@@ -72,10 +75,16 @@ const Needed kSmb[] = {
 const Needed kNfsNever[] = {
     {"nolock", nullptr, "locks forwarded (no nolock)"},
     {"local_lock=posix", "local_lock=all", "local_lock=none"},
+    {"local_lock=flock", nullptr, "local_lock=none"},   // share modes are flock locks
 };
 const Needed kSmbNever[] = {
     {"nobrl", nullptr, "byte-range locks forwarded (no nobrl)"},
 };
+
+// A log is read from its end this much at a time; a graph is far shorter
+// than what is carried over from one chunk to the next.
+constexpr off_t kLogChunk = 1 << 20;
+constexpr size_t kGraphCarry = 256 * 1024;
 
 const char* const kGlusterArgs[] = {"--direct-io-mode=enable", "--attribute-timeout=0", "--entry-timeout=0",
                                     "--negative-timeout=0"};
@@ -133,13 +142,82 @@ void gluster_missing(const std::vector<std::string>& args, const std::string& lo
         if (!has_arg(args, arg.substr(0, eq), arg.substr(eq + 1))) missing.push_back(arg.substr(2));
     }
     std::string graph = last_graph(log);
-    if (graph.empty()) missing.push_back("the volume's options (no graph in the client's log)");
+    if (graph.empty()) missing.push_back(kNoGraph);
     for (const Cache& c : kGlusterCaches)
         if (graph.find(std::string("type ") + c.translator + "\n") != std::string::npos)
             missing.push_back(std::string("volume option ") + c.option + " off");
 }
 
+// The newest "Final graph" in one log file, read from its end in bounded
+// chunks however large the file has grown.  Each chunk is searched with
+// the start of the one after it, so a graph cut by a chunk's end is found
+// whole.
+std::string graph_in_file(const std::string& path) {
+    hostio::Fd fd(hostio::open_retry(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
+    if (!fd.valid()) return "";
+    off_t at = lseek(fd.get(), 0, SEEK_END);
+    std::string after;   // the first kGraphCarry bytes after the chunk
+    while (at > 0) {
+        off_t start = at > kLogChunk ? at - kLogChunk : 0;
+        std::string text(static_cast<size_t>(at - start), '\0');
+        if (lseek(fd.get(), start, SEEK_SET) != start) return "";
+        long n = hostio::read_full(fd.get(), &text[0], text.size());
+        if (n != static_cast<long>(text.size())) return "";
+        text += after;
+        std::string graph = last_graph(text);
+        if (!graph.empty()) return graph;
+        after = text.substr(0, kGraphCarry);
+        at = start;
+    }
+    return "";
+}
+
+bool is_compressed(const std::string& name) {
+    for (const char* end : {".gz", ".xz", ".bz2", ".zst", ".lz4", ".Z"}) {
+        size_t n = strlen(end);
+        if (name.size() > n && name.compare(name.size() - n, n, end) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::vector<std::string> rotated_logs(const std::string& log) {
+    size_t slash = log.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : log.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? log : log.substr(slash + 1);
+    std::vector<std::pair<long long, std::string>> found;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (struct dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name.size() <= base.size() + 1 || name.compare(0, base.size(), base) != 0) continue;
+            char sep = name[base.size()];
+            if ((sep != '.' && sep != '-') || is_compressed(name)) continue;
+            std::string path = (slash == std::string::npos ? "" : dir) + name;
+            struct stat st;
+            if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                found.push_back({static_cast<long long>(st.st_mtime), path});
+        }
+        closedir(d);
+    }
+    // Newest first; of files as new, the lower number (log.1 before log.2).
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::vector<std::string> paths;
+    for (const auto& f : found) paths.push_back(f.second);
+    return paths;
+}
+
+std::string newest_graph(const std::string& log) {
+    std::string graph = graph_in_file(log);
+    if (!graph.empty()) return graph;
+    for (const std::string& older : rotated_logs(log)) {
+        graph = graph_in_file(older);
+        if (!graph.empty()) return graph;
+    }
+    return "";
+}
 
 bool mount_of(const std::string& mountinfo, const std::string& path, Mount& out) {
     std::stringstream lines(mountinfo);
@@ -183,14 +261,10 @@ std::vector<std::string> missing_settings(const Mount& m, const std::vector<std:
 
 namespace {
 
-// At most `limit` bytes of a file; with tail, its last ones.
-std::string read_text(const std::string& path, long limit, bool tail) {
+// At most the first `limit` bytes of a file.
+std::string read_text(const std::string& path, long limit) {
     hostio::Fd fd(hostio::open_retry(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
     if (!fd.valid()) return "";
-    if (tail) {
-        off_t end = lseek(fd.get(), 0, SEEK_END);
-        lseek(fd.get(), end > limit ? end - limit : 0, SEEK_SET);
-    }
     std::string text(static_cast<size_t>(limit), '\0');
     long n = hostio::read_full(fd.get(), &text[0], text.size());
     text.resize(n > 0 ? static_cast<size_t>(n) : 0);
@@ -204,7 +278,7 @@ std::string link_of(const std::string& path) {
 }
 
 std::vector<std::string> args_of(const std::string& pid) {
-    std::string raw = read_text("/proc/" + pid + "/cmdline", 65536, false);
+    std::string raw = read_text("/proc/" + pid + "/cmdline", 65536);
     std::vector<std::string> args;
     std::string one;
     for (char c : raw) {
@@ -262,17 +336,21 @@ bool host_fs_settings(const char* path, char* type, size_t tsize, char* missing,
         free(rp);
     }
     hostmounts::Mount m;
-    if (!hostmounts::mount_of(read_text("/proc/self/mountinfo", 1 << 20, false), real, m)) return 0;
+    if (!hostmounts::mount_of(read_text("/proc/self/mountinfo", 1 << 20), real, m)) return 0;
     copy_bounded(type, tsize, m.type.c_str());
     if (!hostmounts::knows_settings(m)) return 0;
     std::vector<std::string> args;
     std::string log;
     if (m.type == "fuse.glusterfs") {
         if (!gluster_client(m.point, args)) return 0;
-        log = read_text(gluster_log(args, m.point), 1 << 20, true);
+        log = hostmounts::newest_graph(gluster_log(args, m.point));
     }
+    std::vector<std::string> lacks = hostmounts::missing_settings(m, args, log);
+    // Without the volume's options nothing more can be said of a client
+    // whose own settings are right.
+    if (lacks.size() == 1 && lacks[0] == hostmounts::kNoGraph) return 0;
     std::string list;
-    for (const std::string& s : hostmounts::missing_settings(m, args, log)) list += (list.empty() ? "" : ", ") + s;
+    for (const std::string& s : lacks) list += (list.empty() ? "" : ", ") + s;
     copy_bounded(missing, msize, list.c_str());
     return 1;
 }

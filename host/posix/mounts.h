@@ -25,6 +25,17 @@ bool mount_of(const std::string& mountinfo, const std::string& path, Mount& out)
 std::vector<std::string> missing_settings(const Mount& m, const std::vector<std::string>& client_args,
                                           const std::string& client_log);
 
+// What missing_settings names when the log holds no graph.
+constexpr const char* kNoGraph = "the volume's options (no graph in the client's log)";
+
+// The newest "Final graph" a GlusterFS client logged: searched from the end
+// of its log `log`, however large, then in the rotated logs beside it
+// (`log`.1, `log`-DATE..., not the compressed ones), newest first.  "" when
+// none holds one.
+std::string newest_graph(const std::string& log);
+// The rotated logs beside `log`, newest first.
+std::vector<std::string> rotated_logs(const std::string& log);
+
 // True for the mount types missing_settings knows the settings of.
 bool knows_settings(const Mount& m);
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,54 @@ bool current_dir(std::string& out) {
     }
 }
 
+// While a HostPathMemo lives: what each folder path resolved to.
+std::map<std::string, std::string>* memo = nullptr;
+
+constexpr int kMaxLinks = 40;   // links followed in one path, as the kernel allows
+
+// realpath, keeping every folder resolved on the way in the memo: the
+// BBS's directories share their parents, and each look at a component is
+// a round trip on a shared tree.  p is absolute.
+bool memo_real_path(const std::string& p, std::string& out, int links) {
+    std::string cur = "/";
+    size_t i = 0;
+    while (i < p.size()) {
+        size_t j = p.find('/', i);
+        if (j == std::string::npos) j = p.size();
+        std::string c = p.substr(i, j - i);
+        i = j + 1;
+        if (c.empty() || c == ".") continue;
+        if (c == "..") {
+            size_t slash = cur.rfind('/');
+            cur = slash == 0 || slash == std::string::npos ? "/" : cur.substr(0, slash);
+            continue;
+        }
+        std::string next = cur == "/" ? "/" + c : cur + "/" + c;
+        auto known = memo->find(next);
+        if (known != memo->end()) {
+            cur = known->second;
+            continue;
+        }
+        std::vector<char> target(PATH_MAX);
+        ssize_t n = readlink(next.c_str(), target.data(), target.size());
+        std::string resolved = next;
+        if (n < 0) {
+            if (errno != EINVAL) return false;   // missing, or not a folder on the way
+        } else {
+            if (static_cast<size_t>(n) >= target.size() || links >= kMaxLinks) return false;
+            std::string to(target.data(), static_cast<size_t>(n));
+            if (to[0] != '/') to = cur + (cur == "/" ? "" : "/") + to;
+            if (!memo_real_path(to, resolved, links + 1)) return false;
+        }
+        (*memo)[next] = resolved;
+        cur = resolved;
+    }
+    out = cur;
+    return true;
+}
+
 bool real_path(const std::string& p, std::string& out) {
+    if (memo && !p.empty() && p[0] == '/') return memo_real_path(p, out, 0);
     char* r = realpath(p.c_str(), nullptr);
     if (!r) return false;
     out = r;
@@ -94,6 +142,19 @@ int fail(char* out, size_t outsz) {
 }
 
 }  // namespace
+
+HostPathMemo::HostPathMemo() {
+    if (!memo) {
+        memo = new std::map<std::string, std::string>;
+        owner_ = true;
+    }
+}
+
+HostPathMemo::~HostPathMemo() {
+    if (!owner_) return;
+    delete memo;
+    memo = nullptr;
+}
 
 int host_fullpath(const char* path, char* out, size_t outsz) {
     std::string full;

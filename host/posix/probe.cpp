@@ -65,14 +65,8 @@ int host_file_info(const char* path, HostFileInfo& out) {
 int host_list_dir(const char* dir, void (*each)(const char* name, void* ctx), void* ctx) {
     std::string real;
     if (!real_path(dir && *dir ? dir : ".", real)) return -1;
-    DIR* d = opendir(real.c_str());
-    if (!d) return -1;
     std::vector<std::string> names;
-    while (struct dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
+    if (!hostio::list_names(real, [&](const char* n) { names.push_back(n); })) return -1;
     std::sort(names.begin(), names.end());
     for (const std::string& n : names) each(n.c_str(), ctx);
     return 0;

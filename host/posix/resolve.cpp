@@ -12,7 +12,9 @@
 // found as written costs one or two calls, and a folder is read only when
 // neither name is there.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -87,19 +89,15 @@ enum class Look { Found, Missing, NoFolder };
 // NoFolder when dir cannot be read.
 template <typename Match>
 Look scan(const std::string& dir, Want want, Match match, std::string& best) {
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return Look::NoFolder;
     bool found = false;
-    while (struct dirent* e = readdir(d)) {
-        const char* n = e->d_name;
-        if (!strcmp(n, ".") || !strcmp(n, "..")) continue;
-        if (!match(n)) continue;
-        if (found && strcmp(n, best.c_str()) >= 0) continue;
-        if (!is_kind(join(dir, n), want)) continue;
+    bool opened = list_names(dir, [&](const char* n) {
+        if (!match(n)) return;
+        if (found && strcmp(n, best.c_str()) >= 0) return;
+        if (!is_kind(join(dir, n), want)) return;
         best = n;
         found = true;
-    }
-    closedir(d);
+    });
+    if (!opened) return Look::NoFolder;
     return found ? Look::Found : Look::Missing;
 }
 
@@ -147,6 +145,25 @@ bool resolve_dir(const Split& s, size_t n, bool written_missing, std::string& di
 }
 
 }  // namespace
+
+bool list_names(const std::string& dir, const std::function<void(const char*)>& each) {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // Entries as the kernel gives them (struct dirent64's layout).
+    alignas(struct dirent64) char buf[32768];
+    for (;;) {
+        ssize_t n = getdents64(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;   // the end, or a folder that cannot be read on: as readdir
+        for (ssize_t at = 0; at < n;) {
+            const struct dirent64* e = reinterpret_cast<const struct dirent64*>(buf + at);
+            at += e->d_reclen;
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) each(e->d_name);
+        }
+    }
+    ::close(fd);
+    return true;
+}
 
 std::string dir_of(const std::string& path) {
     size_t slash = path.rfind('/');

@@ -124,11 +124,9 @@ std::string temp_base(const std::string& target) { return base_of(target).substr
 void remove_stale_temporaries(const std::string& target) {
     const std::string dir = dir_of(target), base = temp_base(target);
     std::vector<std::string> found;
-    if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
-        while (struct dirent* e = readdir(d))
-            if (is_temporary_name(e->d_name, base)) found.push_back(e->d_name);
-        closedir(d);
-    }
+    list_names(dir, [&](const char* n) {
+        if (is_temporary_name(n, base)) found.push_back(n);
+    });
     for (const std::string& name : found) remove_if_unheld(join(dir, name));
 }
 
@@ -147,12 +145,9 @@ bool newer(const struct timespec& a, const struct timespec& b) {
 bool restore_replaced(const std::string& target, bool (*whole)(const char*)) {
     const std::string dir = dir_of(target), base = temp_base(target);
     std::vector<Candidate> found;
-    if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
-        while (struct dirent* e = readdir(d))
-            if (is_temporary_name(e->d_name, base, kSynced))
-                found.push_back(Candidate{join(dir, e->d_name), Fd(), {}});
-        closedir(d);
-    }
+    list_names(dir, [&](const char* n) {
+        if (is_temporary_name(n, base, kSynced)) found.push_back(Candidate{join(dir, n), Fd(), {}});
+    });
     Candidate* best = nullptr;
     for (Candidate& c : found) {
         c.fd = Fd(open_retry(c.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0));

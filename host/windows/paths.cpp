@@ -27,6 +27,10 @@ bool grow(Fill fill, std::string& out) {
 
 }  // namespace
 
+// Windows resolves a full path without looking at the disk: nothing to keep.
+HostPathMemo::HostPathMemo() {}
+HostPathMemo::~HostPathMemo() {}
+
 int host_fullpath(const char* path, char* out, size_t outsz) {
     std::string full;
     std::string in = path && *path ? path : ".";

@@ -9,6 +9,8 @@
 #                         every mount and removes the bed's folder
 #   bed.sh on M STATE CMD runs CMD on machine M (a, b, c or s, the server)
 #   bed.sh pid M STATE    prints the pid of machine M's file-system client
+#   bed.sh mount M STATE  mounts the volume again on machine M (after a test
+#                         ended its client)
 #
 # PELV_BED_CACHING=1 leaves the volume's default client caching on (to see
 # the tests fail as a tree on such a volume would).
@@ -222,27 +224,32 @@ up_steps() {
     echo "GLUSTERD_PID=$(cat "$BED/glusterd.pid")" >>"$STATE"
     wait_for glusterd on s gluster volume list
     on s gluster volume create "$VOLUME" "$SERVER_NAME:$BED/brick" force >/dev/null
-    local o mount_options=$MOUNT_OPTIONS,
+    local o
     if [ "${PELV_BED_CACHING:-}" = 1 ]; then
         say "PELV_BED_CACHING=1: the volume's default caching, which the tests are expected to fail on"
-        mount_options=
     else
         for o in "${VOLUME_OPTIONS[@]}"; do
             on s gluster volume set "$VOLUME" "$o" off >/dev/null
         done
     fi
     on s gluster volume start "$VOLUME" >/dev/null
-    local m pid
-    for m in a b c; do
-        on "$m" mount -t glusterfs -o "${mount_options}log-file=$BED/log-$m/client.log" \
-            "$SERVER_NAME:/$VOLUME" "$MNT"
-        pid=$(client_pid "$m") || die "machine $m: its file-system client is not found"
-        echo "CLIENT_${m^^}_PID=$pid" >>"$STATE"
-    done
+    local m
+    for m in a b c; do mount_client "$m"; done
     # Both machines see one file system: a file made on A is there on B.
     on a sh -c "echo bed > '$MNT/.bed-check'"
     [ "$(on b cat "$MNT/.bed-check")" = bed ] || die "machine B does not see machine A's file"
     on b rm "$MNT/.bed-check"
+}
+
+# Mounts the volume on machine M (after a test ended its client, a lazy
+# unmount of what is left first) and records the client's pid.
+mount_client() {
+    local m=$1 pid var=CLIENT_${1^^}_PID mount_options=$MOUNT_OPTIONS,
+    [ "${PELV_BED_CACHING:-}" = 1 ] && mount_options=
+    if on "$m" grep -qF " $MNT " /proc/self/mounts; then on "$m" umount -l "$MNT" || true; fi
+    on "$m" mount -t glusterfs -o "${mount_options}log-file=$BED/log-$m/client.log" "$SERVER_NAME:/$VOLUME" "$MNT"
+    pid=$(client_pid "$m") || die "machine $m: its file-system client is not found"
+    if grep -q "^$var=" "$STATE"; then sed -i "s/^$var=.*/$var=$pid/" "$STATE"; else echo "$var=$pid" >>"$STATE"; fi
 }
 
 show_logs() {
@@ -285,7 +292,7 @@ down() {
 
 # ---------------------------------------------------------------- main
 
-[ $# -ge 2 ] || die "usage: bed.sh up|down STATE | on M STATE CMD... | pid M STATE"
+[ $# -ge 2 ] || die "usage: bed.sh up|down STATE | on M STATE CMD... | pid|mount M STATE"
 cmd=$1
 case "$cmd" in
     up) STATE=$2; up ;;
@@ -293,5 +300,6 @@ case "$cmd" in
     on) [ $# -ge 4 ] || die "usage: bed.sh on M STATE CMD..."
         machine=$2; STATE=$3; shift 3; load "$STATE"; on "$machine" "$@" ;;
     pid) STATE=$3; load "$STATE"; client_pid "$2" ;;
+    mount) STATE=$3; load "$STATE"; mount_client "$2" ;;
     *) die "unknown command $cmd" ;;
 esac

@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace bed {
 
@@ -81,6 +84,55 @@ std::vector<std::string> on_machine(char m, const std::string& wd, const std::ve
                                   "cd -- \"$0\" && exec \"$@\"", wd};
     v.insert(v.end(), argv.begin(), argv.end());
     return v;
+}
+
+namespace {
+
+// Runs argv through a shell with its output dropped; true on exit code 0.
+bool run_quietly(const std::vector<std::string>& argv) {
+    std::string cmd;
+    for (const std::string& a : argv) {
+        cmd += '\'';
+        for (char c : a) cmd += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        cmd += "' ";
+    }
+    return std::system((cmd + ">/dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace
+
+bool remount(char m) {
+    std::string here = __FILE__;
+    std::string script = here.substr(0, here.rfind('/') + 1) + "bed.sh";
+    return run_quietly({"/bin/bash", script, "mount", std::string(1, m), PELV_CLUSTER_STATE});
+}
+
+pid_t brick_pid() {
+    const std::string brick = value("BED") + "/brick";
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "cmdline", std::ios::binary);
+        std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (args.find("glusterfsd") != std::string::npos && args.find(brick) != std::string::npos)
+            return static_cast<pid_t>(std::atol(pid.c_str()));
+    }
+    return 0;
+}
+
+bool start_brick() {
+    return run_quietly(on_machine('s', "/", {"/usr/sbin/gluster", "--mode=script", "volume", "start", "pelvbbs", "force"}));
+}
+
+bool volume_back(char m, int timeout_ms) {
+    const std::string probe = mount_dir() + ".back-" + std::string(1, m);
+    const std::vector<std::string> argv =
+        on_machine(m, "/", {"/bin/sh", "-c", "echo back > \"$0\" && grep -q back \"$0\" && rm \"$0\"", probe});
+    for (int waited = 0; waited < timeout_ms; waited += 200) {
+        if (run_quietly(argv)) return true;
+        usleep(200 * 1000);
+    }
+    return false;
 }
 
 std::string fresh_dir(const std::string& name) {

@@ -25,6 +25,17 @@ pid_t client_pid(char m);
 bool enter_machine(char m);
 // argv run on machine m with `wd` as its working directory there.
 std::vector<std::string> on_machine(char m, const std::string& wd, const std::vector<std::string>& argv);
+// Mounts the volume on machine m again, after a test ended its client.
+bool remount(char m);
+// The pid of the volume's brick daemon on the server, 0 when none runs.
+pid_t brick_pid();
+// Starts the volume's brick again after it was killed (gluster volume
+// start ... force on the server); true once the server says so.
+bool start_brick();
+// Waits until machine m reaches the volume again (a file written there is
+// read back); false after timeout_ms.
+bool volume_back(char m, int timeout_ms);
+
 // A new, empty folder on the volume for one test: mount_dir() + name + '/'.
 // Run from a process on a machine.
 std::string fresh_dir(const std::string& name);

@@ -3,7 +3,9 @@
 // named with the settings it lacks.
 #include <sys/mount.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/cluster/cluster_fixture.h"
@@ -60,10 +62,48 @@ TEST_F(OnTheBed, CheckNamesTheSettingsACachingMountLacks) {
     CachingMount caching;
     ASSERT_TRUE(caching.mounted());
     RunResult r = check(*tree, caching.below(tree->node_dir()));
+    EXPECT_NE(r.out.find("PROBLEM node directory: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("(fuse.glusterfs) mounted without direct-io-mode=enable, attribute-timeout=0, "
                          "entry-timeout=0, negative-timeout=0:"),
               std::string::npos)
         << r.out;
+    // Such a mount loses messages: a problem, not a warning.
+    EXPECT_EQ(r.exit_code, 2) << r.out;
+    EXPECT_EQ(count(r.out, "PROBLEM "), count(r.out, "mounted without")) << r.out;
+}
+
+// Machine A's client log, as its command line names it.
+std::string client_log() {
+    std::ifstream in("/proc/" + std::to_string(bed::client_pid('a')) + "/cmdline", std::ios::binary);
+    std::string arg;
+    while (std::getline(in, arg, '\0'))
+        if (arg.compare(0, 11, "--log-file=") == 0) return arg.substr(11);
+    return "";
+}
+
+// The graph is logged once, at the mount: a log grown far beyond it, or
+// rotated since, still shows the coherent volume.
+TEST_F(OnTheBed, CheckFindsTheGraphOfAGrownOrRotatedLog) {
+    auto tree = shared_tree("checklog", 2);
+    const std::string log = client_log();
+    ASSERT_TRUE(std::filesystem::exists(log)) << log;
+    const std::string coherent = "(fuse.glusterfs, with the settings for nodes on several machines)";
+    {
+        std::ofstream grow(log, std::ios::app | std::ios::binary);
+        std::string line = "[2027-01-02 03:00:00.000000 +0000] I [fuse-bridge.c] a line the test adds\n";
+        for (size_t n = 0; n < 6u * 1024 * 1024; n += line.size()) grow << line;
+    }
+    RunResult grown = check(*tree, tree->node_dir());
+    EXPECT_EQ(count(grown.out, coherent), 5u) << grown.out;
+    EXPECT_EQ(grown.out.find("check its settings"), std::string::npos) << grown.out;
+
+    // Rotated as logrotate does (the client writes on into the old file).
+    ASSERT_EQ(std::rename(log.c_str(), (log + ".1").c_str()), 0);
+    { std::ofstream fresh(log); }
+    RunResult rotated = check(*tree, tree->node_dir());
+    std::rename((log + ".1").c_str(), log.c_str());
+    EXPECT_EQ(count(rotated.out, coherent), 5u) << rotated.out;
+    EXPECT_EQ(rotated.exit_code == 2, rotated.out.find("PROBLEM") != std::string::npos) << rotated.out;
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Trees on the shared volume and programs run on another machine.
 #include "tests/cluster/cluster_fixture.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 std::unique_ptr<bbsfix::BbsTree> shared_tree(const std::string& name, int nodes) {
     bbsfix::TreeOptions o = built_tree_options();
     o.nodes = nodes;
@@ -46,4 +50,14 @@ int bbsnode_on(char m, const bbsfix::BbsTree& tree, const std::vector<std::strin
     RunResult r = program_on(m, bin_path("bbsnode"), spec);
     EXPECT_EQ(r.exit_code, 0) << r.out;
     return r.exit_code;
+}
+
+bool OnTheBed::take_bed(bool alone) {
+    bed_lock_ = open(PELV_CLUSTER_STATE ".lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    return bed_lock_ >= 0 && flock(bed_lock_, alone ? LOCK_EX : LOCK_SH) == 0;
+}
+
+void OnTheBed::let_bed_go() {
+    if (bed_lock_ >= 0) close(bed_lock_);
+    bed_lock_ = -1;
 }

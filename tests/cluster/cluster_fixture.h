@@ -13,14 +13,32 @@
 #include "tests/cluster/bed_fixture.h"
 #include "tests/support/door_runner.h"
 
-// Every test runs on machine A: the test process moves there first.
+// Every test runs on machine A: the test process moves there first.  The
+// tests share the bed, run side by side, except those that take the file
+// server itself away (OnTheBedAlone): they wait until they have the bed to
+// themselves, and the others wait for them.
 class OnTheBed : public ::testing::Test {
 public:
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(bed::up(&why)) << why;
+        ASSERT_TRUE(take_bed(alone())) << "cannot take the bed's lock";
         ASSERT_TRUE(bed::enter_machine('a')) << "cannot move to machine A";
     }
+    void TearDown() override { let_bed_go(); }
+
+protected:
+    virtual bool alone() const { return false; }
+
+private:
+    bool take_bed(bool alone);
+    void let_bed_go();
+    int bed_lock_ = -1;
+};
+
+class OnTheBedAlone : public OnTheBed {
+protected:
+    bool alone() const override { return true; }
 };
 
 // A tree on the volume for `nodes` callers: user n ("Caller n") on node n,

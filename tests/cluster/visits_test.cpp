@@ -75,7 +75,7 @@ TEST_F(OnTheBed, ConcurrentWholeVisitsFromBothMachines) {
 // the door waits at the menu; the caller then adds an address and quits.
 // The door must end within the limits, and the book on the server must be
 // the old one or the new one, whole.
-TEST_F(OnTheBed, MachineLosesItsFileServerMidVisit) {
+TEST_F(OnTheBedAlone, MachineLosesItsFileServerMidVisit) {
     auto tree = shared_tree("lost", 4);
     const std::string book = "Caller 1\r\nzed@example.org\r\nZed\r\n";
     tree->write_door_file("PV1.ADD", book);
@@ -105,6 +105,9 @@ TEST_F(OnTheBed, MachineLosesItsFileServerMidVisit) {
     EXPECT_TRUE(now == book || now == "Caller 1\r\nnew@example.org\r\nNone\r\nzed@example.org\r\nZed\r\n") << now;
     for (const auto& e : std::filesystem::directory_iterator(tree->door_dir()))
         EXPECT_NE(e.path().filename().string()[0], '.') << "left behind: " << e.path();
+    // Machine C gets its file server back for the tests after this one.
+    EXPECT_TRUE(bed::remount('c'));
+    EXPECT_TRUE(bed::volume_back('c', 10000));
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The mount table and the settings a tree shared by several machines
 // needs, as the sysop's tool reads them (texts as Linux shows them).
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
 #include <string>
 #include <vector>
 
 #include "host/posix/mounts.h"
+#include "tests/support/scratch_files.h"
 
 using hostmounts::Mount;
 
@@ -57,6 +59,59 @@ TEST(Mounts, NfsAndSmbSettingsComeFromTheMountOptions) {
     EXPECT_FALSE(hostmounts::knows_settings(local));
 }
 
+// Each option as the kernel shows it, alone in an otherwise sound mount:
+// near-names are not the names.
+TEST(Mounts, NfsOptionsAreWholeWordsAndLocalLocksAreNamed) {
+    struct Case {
+        const char* options;
+        const char* missing;
+    } cases[] = {
+        {"rw,vers=3,noac,lookupcache=none,local_lock=none", ""},
+        {"rw,vers=3,actimeo=0,lookupcache=positive", ""},
+        {"rw,vers=3,noac,lookupcache=none,local_lock=all", "local_lock=none; "},    // locks stay on one machine
+        {"rw,vers=3,noac,lookupcache=none,local_lock=posix", "local_lock=none; "},
+        {"rw,vers=3,noac,lookupcache=none,local_lock=flock", "local_lock=none; "},  // share modes stay local
+        {"rw,vers=3,noacl,lookupcache=none", "noac (or actimeo=0); "},              // noacl is not noac
+        {"rw,vers=3,acregmin=0,lookupcache=none", "noac (or actimeo=0); "},
+        {"rw,vers=3,actimeo=0,lookupcache=all", "lookupcache=none; "},
+        {"rw,vers=3,noac,lookupcache=none,nolock", "locks forwarded (no nolock); "},
+        {"rw,vers=3,noac,lookupcache=none,nolockd", ""},
+    };
+    for (const Case& c : cases) {
+        Mount m{"/srv/bbs", "nfs", c.options};
+        std::string all;
+        for (const std::string& s : hostmounts::missing_settings(m, {}, "")) all += s + "; ";
+        EXPECT_EQ(all, c.missing) << c.options;
+    }
+}
+
+// Blank, tab, backslash written as \ooo anywhere in a mount point, the
+// last component's end included.
+TEST(Mounts, EscapedMountPointsAreReadWhole) {
+    const char table[] =
+        "22 1 254:0 / / rw - ext4 /dev/vda rw\n"
+        "50 22 0:50 / /mnt/ends\\040 rw - nfs f:/a rw,noac,lookupcache=none\n"
+        "51 22 0:51 / /mnt/tab\\011in rw - nfs f:/b rw,noac,lookupcache=none\n"
+        "52 22 0:52 / /mnt/back\\134slash rw - nfs f:/c rw,noac,lookupcache=none\n"
+        "53 22 0:53 / /mnt/\\040\\040 rw - nfs f:/d rw,noac,lookupcache=none\n";
+    struct Case {
+        const char* path;
+        const char* point;
+    } cases[] = {
+        {"/mnt/ends ", "/mnt/ends "},
+        {"/mnt/ends /node1", "/mnt/ends "},
+        {"/mnt/ends", "/"},            // not below the mount with the blank
+        {"/mnt/tab\tin/x", "/mnt/tab\tin"},
+        {"/mnt/back\\slash", "/mnt/back\\slash"},
+        {"/mnt/  /data", "/mnt/  "},
+    };
+    for (const Case& c : cases) {
+        Mount m;
+        ASSERT_TRUE(hostmounts::mount_of(table, c.path, m)) << c.path;
+        EXPECT_EQ(m.point, c.point) << c.path;
+    }
+}
+
 const char kCoherentLog[] =
     "[2026-12-22 10:00:00] I [graph.c] Final graph:\n"
     "+------------------------------------------------------------------------------+\n"
@@ -81,6 +136,76 @@ TEST(Mounts, GlusterSettingsComeFromTheClientAndItsLastGraph) {
               "direct-io-mode=enable; attribute-timeout=0; entry-timeout=0; negative-timeout=0; ");
     EXPECT_EQ(missing("/srv/bbs", coherent, "no graph here\n"),
               "the volume's options (no graph in the client's log); ");
+}
+
+const char kCachingGraph[] =
+    "[2026-12-21 09:00:00] I [graph.c] Final graph:\n"
+    "+------------------------------------------------------------------------------+\n"
+    "  5:     type performance/write-behind\n"
+    "+------------------------------------------------------------------------------+\n";
+
+std::string filler(size_t bytes) {
+    std::string line = "[2026-12-22 10:00:01] I [fuse-bridge.c] a line of the client's log, as it grows\n";
+    std::string out;
+    while (out.size() < bytes) out += line;
+    return out;
+}
+
+// Whatever lies between the graph and the end of the log, and wherever a
+// 1 MiB boundary falls in the graph, the newest graph is the one read.
+TEST(Mounts, TheNewestGraphIsFoundHoweverLargeTheLog) {
+    ScratchDir dir;
+    const std::string log = dir / "srv-bbs.log";
+    const size_t mib = 1 << 20;
+    const size_t graph = sizeof kCoherentLog - 1;
+    for (size_t after : {size_t(0), size_t(100), mib - graph / 2, mib - 5, mib, 6 * mib, 6 * mib + graph / 3}) {
+        SCOPED_TRACE(after);
+        write_bytes(log, std::string(kCachingGraph) + filler(3 * mib) + kCoherentLog + filler(after));
+        std::string found = hostmounts::newest_graph(log);
+        EXPECT_EQ(found.compare(0, 12, "Final graph:"), 0);
+        EXPECT_NE(found.find("type performance/io-threads\n"), std::string::npos);
+        EXPECT_EQ(found.find("write-behind"), std::string::npos);
+    }
+    write_bytes(log, filler(3 * mib));
+    EXPECT_EQ(hostmounts::newest_graph(log), "");
+    EXPECT_EQ(hostmounts::newest_graph(dir / "missing.log"), "");
+}
+
+void set_mtime(const std::string& path, long seconds) {
+    struct timeval t[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimes(path.c_str(), t), 0);
+}
+
+// After a rotation the client goes on in a fresh log that holds no graph:
+// the rotated logs beside it are read, newest first, compressed ones not.
+TEST(Mounts, TheNewestGraphIsFoundAfterTheLogWasRotated) {
+    ScratchDir dir;
+    const std::string log = dir / "srv-bbs.log";
+    write_bytes(log, filler(1000));
+    write_bytes(dir / "srv-bbs.log.1", std::string(kCachingGraph) + kCoherentLog + filler(2 << 20));
+    write_bytes(dir / "srv-bbs.log.2", kCachingGraph);
+    write_bytes(dir / "srv-bbs.log.3.gz", "\x1f\x8b not text");
+    write_bytes(dir / "srv-bbs.logs", kCachingGraph);           // another file
+    write_bytes(dir / "other.log.1", kCachingGraph);
+    set_mtime(dir / "srv-bbs.log.1", 2000000000);
+    set_mtime(dir / "srv-bbs.log.2", 1900000000);
+    EXPECT_EQ(hostmounts::rotated_logs(log),
+              (std::vector<std::string>{dir / "srv-bbs.log.1", dir / "srv-bbs.log.2"}));
+    EXPECT_NE(hostmounts::newest_graph(log).find("io-threads"), std::string::npos);
+
+    // Dated names; the newest of them counts, whatever its name sorts as.
+    write_bytes(dir / "srv-bbs.log-20261220", kCoherentLog);
+    write_bytes(dir / "srv-bbs.log-20261230", kCachingGraph);
+    set_mtime(dir / "srv-bbs.log-20261220", 2100000000);
+    set_mtime(dir / "srv-bbs.log-20261230", 1800000000);
+    EXPECT_EQ(hostmounts::rotated_logs(log)[0], dir / "srv-bbs.log-20261220");
+    EXPECT_NE(hostmounts::newest_graph(log).find("io-threads"), std::string::npos);
+    set_mtime(dir / "srv-bbs.log-20261230", 2200000000);
+    EXPECT_NE(hostmounts::newest_graph(log).find("write-behind"), std::string::npos);
+
+    // A graph in the current log wins over every rotated one.
+    write_bytes(log, std::string(kCoherentLog) + filler(100));
+    EXPECT_EQ(hostmounts::newest_graph(log).find("write-behind"), std::string::npos);
 }
 
 }  // namespace

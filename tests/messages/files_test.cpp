@@ -194,7 +194,7 @@ TEST_F(NodeMessageTest, FailuresReportedOnStandardOutput) {
     EXPECT_EQ(GetCapturedStdout(), "Couldn't read 10 bytes from " + path + "\r\n");
     EXPECT_EQ(out(), "");
     EXPECT_EQ(node_msgs(2), "0123456789");
-    EXPECT_EQ(flags_of(2), 0) << "the node message flag goes first";
+    EXPECT_EQ(flags_of(2), NF_NODE_MSG) << "a failed take leaves the messages flagged";
 
     bbsfix::BbsTree::write_file(path, "held\r\n");
     {

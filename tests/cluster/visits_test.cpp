@@ -3,6 +3,7 @@
 // adding an address in each visit.  Every hand-off must compile and every
 // book must be whole after every visit.
 #include <signal.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <mutex>
@@ -79,7 +80,16 @@ TEST_F(OnTheBedAlone, MachineLosesItsFileServerMidVisit) {
     auto tree = shared_tree("lost", 4);
     const std::string book = "Caller 1\r\nzed@example.org\r\nZed\r\n";
     tree->write_door_file("PV1.ADD", book);
-    LiveDoor door(bed::on_machine('c', tree->door_dir(), {tree->door_path(), "EMAIL"}), tree->door_dir(),
+    // The program and its configuration on C's own disk, every file it
+    // keeps on the volume: a page of a program file on the lost volume
+    // that was not read yet would end the door with SIGBUS, the system's
+    // doing, not the door's.
+    char local_dir[] = "/tmp/pelv-lost-program.XXXXXX";
+    ASSERT_NE(mkdtemp(local_dir), nullptr);
+    std::string local = local_dir;
+    std::filesystem::copy_file(tree->door_path(), local + "/pelvane");
+    std::filesystem::copy_file(tree->door_path() + ".cfg", local + "/pelvane.cfg");
+    LiveDoor door(bed::on_machine('c', tree->door_dir(), {local + "/pelvane", "EMAIL"}), tree->door_dir(),
                   {{"SBBSNODE", tree->node_dir()}});
     ASSERT_TRUE(door.wait_for(kMenu)) << door.caller();
     pid_t client = bed::client_pid('c');
@@ -107,6 +117,7 @@ TEST_F(OnTheBedAlone, MachineLosesItsFileServerMidVisit) {
         EXPECT_NE(e.path().filename().string()[0], '.') << "left behind: " << e.path();
     // Machine C gets its file server back for the tests after this one.
     EXPECT_TRUE(bed::remount('c'));
+    std::filesystem::remove_all(local);
     EXPECT_TRUE(bed::volume_back('c', 10000));
 }
 

@@ -83,7 +83,7 @@ void InitPelvane() {
 
 int pelvane_main(int argc, char** argv) {
     copy_field(kit_control.kit_prog_name, kProgramName);
-    copy_field(executable, "PELVANE.EXE");
+    copy_field(executable, HOST_DOOR_COMMAND);
 
     char self[512];
     if (host_self_path(argc > 0 ? argv[0] : "pelvane", self, sizeof self) != 0)

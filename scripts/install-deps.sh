@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian machine lacks.
+# Installs what a fresh Debian machine lacks, and never removes a package
+# to do so: a package that cannot be installed without removing another
+# one is left out and named (the tests that need it then say that they
+# were skipped and why).
 #
 #   install-deps.sh          what the test command needs (the default)
-#   install-deps.sh build    only what the programs build with (the demo)
+#   install-deps.sh build    only what the programs build with (the demo);
+#                            nothing is asked of the package manager when
+#                            g++, cmake and ninja are already on PATH
 #
+# PELV_LEFT_OUT_FILE=FILE: the packages left out, one a line, into FILE.
 # When another package manager run (apt, dpkg, an automatic update) holds
 # the package lock, it is waited for, PELV_APT_LOCK_WAIT seconds at most
 # (default 300); then the script says what to do and fails.
@@ -22,8 +28,7 @@ test_packages=(
   libgtest-dev                 # the unit tests
   tmux                         # tests that look at a real terminal
   strace                       # a trace of the door's file calls (flock kept off the shared files)
-  clang                        # the fuzz targets
-  libclang-rt-14-dev           # their fuzzing runtime
+  clang                        # the fuzz targets (their fuzzing runtime: below)
   g++-mingw-w64-x86-64-posix   # the Windows build
   wine64                       # its tests
   wine
@@ -37,8 +42,7 @@ test_packages=(
   glusterfs-server             # the test bed of nodes on several machines (tests/cluster/)
   glusterfs-client
   inetutils-telnetd            # a call through a real telnet server and client
-  inetutils-telnet             #   in code page 437 (tests/telnet)
-  luit
+  inetutils-telnet             #   (tests/telnet)
   man-db                       # the manual pages' test: man, lexgrog
   groff-base                   # and groff
 )
@@ -48,6 +52,15 @@ build) wanted=("${build_packages[@]}") ;;
 test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
 *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
 esac
+[ -n "${PELV_LEFT_OUT_FILE:-}" ] && : >"$PELV_LEFT_OUT_FILE"
+
+# The build tools are found as commands, whatever installed them (another
+# distribution, a package manager of its own, a hand-built CMake).  A
+# sandbox (below) asks its own package database instead.
+if [ "${1:-test}" = build ] && [ -z "${PELV_APT_SANDBOX:-}" ] &&
+   command -v g++ >/dev/null && command -v cmake >/dev/null && command -v ninja >/dev/null; then
+  exit 0
+fi
 
 dpkg_options=()
 apt_options=(-qq)
@@ -68,10 +81,29 @@ have() {
   dpkg-query "${dpkg_options[@]}" -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
 }
 
+# The fuzzing runtime's name carries clang's major version: the one of the
+# clang installed, else of the clang this release offers.
+fuzz_runtime() {
+  local deps major
+  deps=$(dpkg-query "${dpkg_options[@]}" -W -f='${Depends}' clang 2>/dev/null) ||
+    deps=$(apt-cache "${apt_options[@]}" show --no-all-versions clang 2>/dev/null | sed -n 's/^Depends: //p')
+  major=$(printf '%s\n' "$deps" | grep -o 'clang-[0-9][0-9]*' | head -n 1 | sed 's/clang-//')
+  [ -n "$major" ] && echo "libclang-rt-$major-dev"
+}
+
 need=()
 for pkg in "${wanted[@]}"; do
   have "$pkg" || need+=("$pkg")
 done
+if [ "${1:-test}" = test ]; then
+  runtime=$(fuzz_runtime || true)
+  if [ -z "$runtime" ]; then
+    echo "install-deps: this release offers no clang: the fuzz targets' runtime is left out" >&2
+    [ -n "${PELV_LEFT_OUT_FILE:-}" ] && echo "libclang-rt-dev" >>"$PELV_LEFT_OUT_FILE"
+  elif ! have "$runtime"; then
+    need+=("$runtime")
+  fi
+fi
 [ ${#need[@]} -eq 0 ] && exit 0
 
 wait_limit=${PELV_APT_LOCK_WAIT:-300}
@@ -115,6 +147,33 @@ MSG
   done
 }
 
+# apt refuses the whole set when one package of it would remove another,
+# so each one is then tried on its own (simulated, which takes no lock);
+# what would remove a package is left out and named with what it would
+# remove.  Any other failure is apt's to report, at the install itself.
+removal_refused() {
+  local said
+  said=$(LC_ALL=C $sudo_cmd apt-get "${apt_options[@]}" -s install --no-remove "$@" 2>&1 >/dev/null) && return 1
+  [[ $said == *"remove is disabled"* ]]
+}
+leave_out() {
+  local removes
+  removes=$(LC_ALL=C $sudo_cmd apt-get "${apt_options[@]}" -s install "$1" 2>/dev/null |
+            sed -n 's/^Remv \([^ ]*\).*/\1/p' | tr '\n' ' ' || true)
+  echo "install-deps: left out $1: installing it would remove ${removes% }" >&2
+  [ -n "${PELV_LEFT_OUT_FILE:-}" ] && echo "$1" >>"$PELV_LEFT_OUT_FILE"
+  return 0
+}
+
 echo "install-deps: installing ${need[*]}"
 apt_get update
-apt_get install -y "${need[@]}"
+if removal_refused "${need[@]}"; then
+  keep=()
+  for pkg in "${need[@]}"; do
+    if removal_refused "$pkg"; then leave_out "$pkg"; else keep+=("$pkg"); fi
+  done
+  [ ${#keep[@]} -eq 0 ] && exit 0
+  need=("${keep[@]}")
+  echo "install-deps: installing ${need[*]}"
+fi
+apt_get install -y --no-remove "${need[@]}"

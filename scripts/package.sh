@@ -66,14 +66,18 @@ sample_config() {
 
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
     echo "== package for Windows"
-    ./scripts/build-windows.sh
+    # A release build of its own, without the tests (no GoogleTest needed).
+    win="$top/build-pkg/windows-build"
+    PELV_WIN_BUILD="$win" ./scripts/build-windows.sh -DPELV_TESTS=OFF -DPELV_SANITIZE=OFF -DPELV_FUZZ=OFF \
+        -DPELV_BENCH=OFF >"$top/build-pkg/windows-build.log" 2>&1 ||
+        { cat "$top/build-pkg/windows-build.log" >&2; exit 1; }
     name="pelvane-$version-windows-x64"
     stage="$top/build-pkg/windows/$name"
     rm -rf "$top/build-pkg/windows"
     mkdir -p "$stage"
-    cp build-win/bin/pelvane.exe "$stage/PELVANE.EXE"
-    cp build-win/bin/pelvcnv.exe "$stage/PELVCNV.EXE"
-    cp build-win/bin/pelvadm.exe "$stage/PELVADM.EXE"
+    cp "$win"/bin/pelvane.exe "$stage/PELVANE.EXE"
+    cp "$win"/bin/pelvcnv.exe "$stage/PELVCNV.EXE"
+    cp "$win"/bin/pelvadm.exe "$stage/PELVADM.EXE"
     sample_config "$stage/PELVANE.CFG"
     cp docs/sysop-guide.md docs/converter.md "$stage/"
     if [ -d docs/img ]; then

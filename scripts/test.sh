@@ -17,7 +17,12 @@
 #   PELV_TEST_REGEX=R  only the tests whose names match R (ctest -R)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+# What the installer had to leave out (it never removes a package): the
+# tests that need it are skipped, saying why, instead of required.
+left_out_file=$(mktemp "${TMPDIR:-/tmp}/pelv-left-out.XXXXXX")
+trap 'rm -f "$left_out_file"' EXIT
+PELV_LEFT_OUT_FILE=$left_out_file ./scripts/install-deps.sh
+left_out() { grep -qx -e "$1" "$left_out_file"; }
 jobs=${PELV_JOBS:-$(nproc 2>/dev/null || echo 2)}   # PELV_JOBS: fewer on a shared machine
 stages=" ${PELV_STAGES:-windows packages normal cluster asan fuzz} "
 stage() { [[ $stages == *" $1 "* ]]; }
@@ -73,7 +78,9 @@ if stage normal; then
   echo "== normal build: tests, the packages' included"
   (
     zip_under_wine='^packaging\.WindowsZip\.'
-    export PELV_REQUIRE_TELNET=1
+    if ! left_out inetutils-telnet && ! left_out inetutils-telnetd && ! left_out tmux; then
+      export PELV_REQUIRE_TELNET=1
+    fi
     if stage packages; then export PELV_REQUIRE_PACKAGES=1; fi
     if stage windows; then
       . scripts/wine-lib.sh

@@ -31,3 +31,6 @@ struct HostSys {
 #define HOST_SEP_STR "\\"
 constexpr char HOST_SEP = '\\';
 inline bool host_is_sep(char c) { return c == '\\' || c == '/'; }
+// The door's program name as a command on this host (the usage text shows
+// a command that runs).
+constexpr char HOST_DOOR_COMMAND[] = "PELVANE.EXE";

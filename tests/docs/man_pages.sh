@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The manual pages of docs/man/: each one formats without a warning from
 # groff, has the sections every page has, a NAME line that man's indexer
-# (lexgrog) reads, and is installed by `cmake --install` where man finds it
-# by name.
+# (lexgrog) reads, and is installed compressed by `cmake --install` where
+# man finds it by name.
 #
 #   man_pages.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
@@ -35,9 +35,12 @@ for path in "${pages[@]}"; do
     grep -qi "^\.TH \"*$name\"* 1 " "$path" || fail ".TH does not name $name in section 1"
     indexed=$(lexgrog "$path" 2>&1)
     [[ $indexed == *": \"$name - "* ]] || fail "lexgrog finds no NAME line: $indexed"
-    [ -e "$work/prefix/share/man/man1/$page" ] || fail "not installed into share/man/man1"
+    # Installed compressed, as Debian installs manual pages: the same page.
+    installed=$work/prefix/share/man/man1/$page.gz
+    [ -e "$installed" ] || fail "not installed into share/man/man1 as $page.gz"
+    [ -e "$installed" ] && ! gzip -dc "$installed" | cmp -s - "$path" && fail "$page.gz is not $page"
     found=$(MANPATH="$work/prefix/share/man" man -w "$name" 2>/dev/null)
-    [ "$found" = "$work/prefix/share/man/man1/$page" ] || fail "man -w $name finds \"$found\""
+    [ "$found" = "$installed" ] || fail "man -w $name finds \"$found\""
 done
 [ "$failures" -eq 0 ] && echo "${#pages[@]} manual pages checked"
 [ "$failures" -eq 0 ]

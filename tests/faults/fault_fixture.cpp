@@ -6,6 +6,8 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,6 +169,51 @@ Holder::~Holder() {
 
 // ---------------------------------------------------------------- victims
 
+namespace {
+
+// This process's children, as the kernel lists them.
+std::vector<pid_t> own_children() {
+    std::vector<pid_t> kids;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) {
+        FILE* f = std::fopen((it->path() / "children").c_str(), "r");
+        if (!f) continue;
+        long pid;
+        while (std::fscanf(f, "%ld", &pid) == 1) kids.push_back(static_cast<pid_t>(pid));
+        std::fclose(f);
+    }
+    std::sort(kids.begin(), kids.end());
+    return kids;
+}
+
+// The processes a killed program left behind become this process's
+// children (not init's), so that they can be waited for.
+void adopt_orphans() {
+    static const bool done = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    if (!done) throw std::runtime_error("victim: cannot become a child subreaper");
+}
+
+// What a killed program started is given this long to end on its own (a
+// compiler takes milliseconds); then it is killed too.
+constexpr int kLeftBehindMs = 10000;
+
+// Waits for `pid`, a child, to end; kills it after `limit_ms`.
+void wait_child(pid_t pid, int limit_ms) {
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        struct pollfd p = {pidfd, POLLIN, 0};
+        int r;
+        while ((r = poll(&p, 1, limit_ms)) < 0 && errno == EINTR) {
+        }
+        close(pidfd);
+        if (r == 0) kill(pid, SIGKILL);
+    }
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
 Victim::Victim(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                const std::vector<std::pair<std::string, std::string>>& env) {
     int in[2], out[2], err[2];
@@ -177,6 +224,8 @@ Victim::Victim(const std::string& program, const std::vector<std::string>& args,
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    adopt_orphans();
+    children_before_ = own_children();
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("victim: fork");
     if (pid_ == 0) {
@@ -202,6 +251,7 @@ Victim::~Victim() {
     if (!reaped_ && pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
+        wait_left_behind();
     }
     for (int fd : {in_, out_, err_})
         if (fd >= 0) close(fd);
@@ -253,6 +303,13 @@ void Victim::type(const std::string& keys) {
     }
 }
 
+void Victim::wait_left_behind() {
+    // The program's children that outlived it are this process's now (they
+    // were so before waitpid returned its end).
+    for (pid_t kid : own_children())
+        if (!std::binary_search(children_before_.begin(), children_before_.end(), kid)) wait_child(kid, kLeftBehindMs);
+}
+
 bool Victim::kill_after(long delay_us) {
     if (delay_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
     int status = 0;
@@ -262,6 +319,7 @@ bool Victim::kill_after(long delay_us) {
         waitpid(pid_, &status, 0);
     }
     reaped_ = true;
+    wait_left_behind();
     // An end by the kill that raced with the program's own exit counts as
     // the kill's: only a clean exit status says it finished.
     return ended && WIFEXITED(status);

@@ -91,7 +91,11 @@ private:
 };
 
 // A program started with pipes on 0, 1 and 2, to be killed with SIGKILL at
-// a moment the test chooses.
+// a moment the test chooses.  What it started itself is not killed with it
+// (the door's compiler runs in a process group of its own, as on a real
+// BBS): kill_after waits for those to end too, so that the next run does
+// not meet a compiler still writing, or a child between fork and exec that
+// still holds the killed door's locks.
 class Victim {
 public:
     Victim(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
@@ -112,7 +116,9 @@ public:
 
 private:
     bool pump(int wait_ms);
+    void wait_left_behind();
     pid_t pid_ = -1;
+    std::vector<pid_t> children_before_;   // this process's children before the program
     int in_ = -1, out_ = -1, err_ = -1;
     std::string seen_;    // both outputs, as they came
     size_t mark_ = 0;

@@ -387,4 +387,34 @@ TEST(TextIn, ReadsBytesAndAdoptsHandles) {
     EXPECT_FALSE(in.adopt(h));
 }
 
+// Telling a whole text file from a cut one: only a file whose every line
+// has its line end, no NUL byte, within the size given, counts its lines.
+TEST(WholeLines, CountsOnlyTextThatEndsWithALineEnd) {
+    const struct {
+        const char* what;
+        std::string text;
+        long max_bytes;
+        long lines;
+    } cases[] = {
+        {"lines with LF", "one\ntwo\n", 100, 2},
+        {"lines with CR LF", "one\r\ntwo\r\n", 100, 2},
+        {"one line end only", "\n", 100, 1},
+        {"last line without its line end", "one\ntwo", 100, -1},
+        {"one line without its line end", "one", 100, -1},
+        {"last line ends in CR alone", "one\ntwo\r", 100, -1},
+        {"empty file", "", 100, -1},
+        {"a NUL byte", std::string("one\n\0two\n", 9), 100, -1},
+        {"exactly the size given", "one\ntwo\n", 8, 2},
+        {"longer than the size given", "one\ntwo\n", 7, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        dir.write("book.add", c.text);
+        EXPECT_EQ(host_whole_lines((dir / "book.add").c_str(), c.max_bytes), c.lines);
+    }
+    ScratchDir dir;
+    EXPECT_EQ(host_whole_lines((dir / "none.add").c_str(), 100), -1) << "a missing file";
+}
+
 }  // namespace

@@ -7,6 +7,9 @@
 #include <cctype>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "mylibs/msgfiles.h"
 #include "tests/support/door_runner.h"
 #include "tests/support/live_door.h"
@@ -322,6 +325,49 @@ TEST_F(LongFiles, OneVisitShowsABoundedShare) {
         look(reader);
         std::string next = out();
         EXPECT_EQ(next.substr(0, 12), lines.shown.substr(without(without(shown, kMore), kNextVisit).size(), 12));
+    }
+}
+
+// Five looks' worth waiting, each exactly kMsgShowMax bytes ending with a
+// line end: one visit shows exactly the first four, whole and in order,
+// and leaves the fifth whole in the file, flagged, for the next visit,
+// which shows it.
+TEST_F(LongFiles, OneVisitShowsExactlyFourFullLooksOfFive) {
+    std::vector<std::string> blocks;
+    for (int b = 1; b <= 5; b++) {
+        std::string block;
+        for (int n = 1; block.size() + 2 * Lines::kLength <= static_cast<size_t>(kMsgShowMax); n++) {
+            char line[96];
+            snprintf(line, sizeof line, "Look %d line %04d %-40s\r\n", b, n, "of plain text");
+            block += line;
+        }
+        block += std::string(kMsgShowMax - block.size() - 2, '-') + "\r\n";
+        ASSERT_EQ(block.size(), static_cast<size_t>(kMsgShowMax));
+        blocks.push_back(block);
+    }
+    const std::string first_four = blocks[0] + blocks[1] + blocks[2] + blocks[3];
+    for (const auto& reader : kReaders) {
+        SCOPED_TRACE(reader.what);
+        messages_visit_reset();
+        use(2, 2, 1, flag(reader));
+        bbsfix::BbsTree::write_file(path(reader), first_four + blocks[4]);
+        std::string shown;
+        CaptureStdout();
+        for (int prompt = 0; prompt < 10; prompt++) {
+            look(reader);
+            shown += out();
+        }
+        EXPECT_EQ(GetCapturedStdout(), "");
+        EXPECT_EQ(count(shown, kMore), 3u);
+        EXPECT_EQ(count(shown, kNextVisit), 1u);
+        EXPECT_TRUE(without(without(shown, kMore), kNextVisit) == first_four) << "the first four looks, whole";
+        EXPECT_TRUE(file(path(reader)) == blocks[4]) << "the fifth look waits whole";
+        EXPECT_EQ(flags_of(2) & flag(reader), flag(reader));
+
+        messages_visit_reset();
+        look(reader);
+        EXPECT_TRUE(out() == blocks[4]) << "the next visit shows the fifth";
+        EXPECT_EQ(file(path(reader)), "");
     }
 }
 

@@ -42,8 +42,8 @@ TEST(LinuxArchive, HoldsStaticProgramsForItsMachineAndTheGuides) {
         }
         EXPECT_TRUE(exists(top + "/share/doc/pelvane/sysop-guide.md"));
         EXPECT_TRUE(exists(top + "/share/doc/pelvane/converter.md"));
-        EXPECT_TRUE(exists(top + "/share/man/man1/pelvane.1"));
-        EXPECT_TRUE(exists(top + "/share/man/man1/pelvcnv.1"));
+        EXPECT_TRUE(exists(top + "/share/man/man1/pelvane.1.gz"));
+        EXPECT_TRUE(exists(top + "/share/man/man1/pelvcnv.1.gz"));
         for (const char* tool : {"mkbbs", "rundoor", "bbsnode", "baja"}) EXPECT_FALSE(exists(top + "/bin/" + tool)) << tool;
     }
 }

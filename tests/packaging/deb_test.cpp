@@ -53,11 +53,15 @@ TEST(DebPackage, InstallsTheProgramsAndTheGuidesOnly) {
             files.insert(name);
     std::set<std::string> expected = {"usr/bin/pelvane", "usr/bin/pelvcnv", "usr/bin/pelvadm",
                                       "usr/share/doc/pelvane/converter.md",
-                                      "usr/share/doc/pelvane/sysop-guide.md"};
+                                      "usr/share/doc/pelvane/sysop-guide.md",
+                                      "usr/share/doc/pelvane/copyright",
+                                      "usr/share/doc/pelvane/changelog.gz",
+                                      "usr/share/lintian/overrides/pelvane"};
     // Every manual page of the source tree's docs/man/.
     for (const auto& page : std::filesystem::directory_iterator(std::string(PELV_SOURCE_DIR) + "/docs/man"))
-        if (page.path().extension() == ".1") expected.insert("usr/share/man/man1/" + page.path().filename().string());
-    EXPECT_TRUE(expected.count("usr/share/man/man1/pelvane.1"));
+        if (page.path().extension() == ".1")
+            expected.insert("usr/share/man/man1/" + page.path().filename().string() + ".gz");
+    EXPECT_TRUE(expected.count("usr/share/man/man1/pelvane.1.gz"));
     EXPECT_EQ(files, expected);
     ElfFacts door = elf_facts(root / "usr/bin/pelvane");
     EXPECT_TRUE(door.elf);
@@ -77,7 +81,7 @@ TEST(DebPackage, InstallsAndRemovesWithDpkg) {
     const std::string dpkg = "/usr/bin/dpkg", at = "--root=" + root.path(), log = "--log=/dev/null";
     ASSERT_EQ(run_argv({dpkg, "--force-not-root", log, at, "-i", deb}), 0);
     for (const char* file : {"usr/bin/pelvane", "usr/share/doc/pelvane/sysop-guide.md",
-                             "usr/share/man/man1/pelvane.1", "usr/share/man/man1/pelvcnv.1"})
+                             "usr/share/man/man1/pelvane.1.gz", "usr/share/man/man1/pelvcnv.1.gz"})
         EXPECT_TRUE(exists(root / file)) << file;
     int status = 0;
     std::string listed = output_of({dpkg, at, "-L", "pelvane"}, &status);
@@ -85,7 +89,7 @@ TEST(DebPackage, InstallsAndRemovesWithDpkg) {
 
     ASSERT_EQ(run_argv({dpkg, "--force-not-root", log, at, "-r", "pelvane"}), 0);
     for (const char* gone : {"usr/bin/pelvane", "usr/bin/pelvcnv", "usr/bin/pelvadm", "usr/share/doc/pelvane",
-                             "usr/share/man/man1/pelvane.1"})
+                             "usr/share/man/man1/pelvane.1.gz"})
         EXPECT_FALSE(exists(root / gone)) << gone;
 }
 

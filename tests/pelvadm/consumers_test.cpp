@@ -2,6 +2,8 @@
 // format, python3-vobject for the vCard), imports fed from abook's own
 // output, and every format's round trip export -> import giving the same
 // book byte for byte.
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "book/book_compare.h"
@@ -151,10 +153,18 @@ TEST(Consumers, AbookReadsEveryExport) {
     }
 }
 
+// python3-vobject is a Debian package: its module is the system
+// interpreter's, not that of whatever python3 comes first on PATH (a
+// pyenv or a virtual environment has modules of its own).
+const char kSystemPython[] = "/usr/bin/python3";
+
 TEST(Consumers, VobjectReadsTheVcard) {
-    NEED_TOOL(python, "python3");
+    const std::string python = kSystemPython;
+    if (access(kSystemPython, X_OK) != 0)
+        GTEST_SKIP() << "the system's interpreter " << kSystemPython << " is not installed (Debian package python3)";
     std::string probe;
-    if (run_tool({python, "-c", "import vobject"}, probe) != 0) GTEST_SKIP() << "python3-vobject is not installed";
+    if (run_tool({python, "-c", "import vobject"}, probe) != 0)
+        GTEST_SKIP() << "python3-vobject is not installed for " << kSystemPython << " (scripts/install-deps.sh)";
     const Entries e = tricky_book();
     Door d(e);
     const std::string file = d.tree.root() + "book.vcf";

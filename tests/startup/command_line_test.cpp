@@ -14,7 +14,7 @@ namespace {
 const char kUsage[] =
     "The required command line parameters are:\n\n"
     "  1- EMAIL or FILE option (or use CONFIG to configure program)\n"
-    "       PELVANE.EXE EMAIL  (for E-mail operation)\n\n";
+    "       pelvane EMAIL  (for E-mail operation)\n\n";
 const char kNoNode[] = "\r\nSBBSNODE environment variable must be set\r\n";
 
 }  // namespace

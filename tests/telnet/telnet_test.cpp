@@ -1,8 +1,10 @@
 // A caller as today's callers come in: the door on node 3 of a sample BBS
 // behind a real telnet server (inetutils' telnetd, started as inetd starts
 // it, on a connection to a port of 127.0.0.1 the system picked for this
-// run), reached with the real telnet client under luit for code page 437,
-// in a real terminal (tmux).  The test reads the terminal's cells: every
+// run), reached with the real telnet client in a real terminal (tmux),
+// through the suite's own code page 437 terminal (cp437_term/: Debian 12's
+// luit package cannot be installed beside x11-utils, whose older luit has
+// no code page 437).  The test reads the terminal's cells: every
 // screen starts on row 1 with the frame in its cells, Backspace sends DEL,
 // the cursor and function keys send VT sequences, a terminal's answer
 // arrives where a key would, and the caller may hang up at any prompt.
@@ -42,7 +44,7 @@ const char kTelnetd[] = "/usr/sbin/telnetd";
 std::string missing_tools() {
     std::string missing;
     if (access(kTelnetd, X_OK) != 0) missing += " telnetd (inetutils-telnetd)";
-    for (const char* tool : {"telnet", "luit", "tmux"})
+    for (const char* tool : {"telnet", "tmux"})
         if (find_in_path(tool).empty()) missing += std::string(" ") + tool;
     return missing;
 }
@@ -182,7 +184,7 @@ protected:
         service = std::make_unique<TelnetService>(wrapper);
         ASSERT_GT(service->port(), 0);
         term = std::make_unique<Tmux>(find_in_path("tmux"));
-        ASSERT_TRUE(term->start("luit -encoding CP437 -- telnet -8 127.0.0.1 " + std::to_string(service->port()) +
+        ASSERT_TRUE(term->start(sh_quoted(PELV_CP437_TERM) + " telnet -8 127.0.0.1 " + std::to_string(service->port()) +
                                 "; exec sleep 600"));
         ASSERT_TRUE(service->serve()) << term->screen();
     }

@@ -2,7 +2,8 @@
 // around it: the caller hangs up in the middle of a prompt, the compiler
 // never finishes (it and what it started are ended at the time limit), is
 // missing, is no program at all or reports at length on standard output,
-// and the door is started without its standard handles.
+// and the door is started without its standard handles; and the usage
+// text of a wrong command line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -228,6 +229,19 @@ TEST(WineEnds, StandardHandlesMissing) {
         }
         EXPECT_EQ(names_in(t.tree.door_dir()), kDoorDirAfterVisit);
     }
+}
+
+// A wrong command line: the usage text names the program as it is run
+// on Windows (exit code 1).
+TEST(WineEnds, UsageTextNamesTheWindowsProgram) {
+    NEED_WINE("pelvane.exe");
+    WinTree t;
+    RunSpec s;
+    s.args = {"MAIL"};
+    s.timeout_ms = 20000;
+    RunResult r = run_wine_door(t.tree, s);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("       PELVANE.EXE EMAIL  (for E-mail operation)"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -57,16 +57,19 @@ void note_order(AdmBook& b) {
 
 struct TempSearch {
     const char* book;   // "PV12.ADD"
+    const char* kept;   // "PV12.BAK", the old book a repair or import keeps
     std::vector<std::string> found;
 };
 
 void each_temp(const char* name, void* ctx) {
     auto* t = static_cast<TempSearch*>(ctx);
-    if (host_is_temporary_of(name, t->book)) t->found.push_back(name);
+    if (host_is_temporary_of(name, t->book) || host_is_temporary_of(name, t->kept)) t->found.push_back(name);
 }
 
 void note_temporaries(AdmBook& b, const char* name) {
-    TempSearch t{name, {}};
+    char kept[24];
+    format_bounded(kept, sizeof kept, "PV%ld.BAK", b.user);
+    TempSearch t{name, kept, {}};
     host_list_dir(".", each_temp, &t);
     for (const std::string& f : t.found)
         b.damage.push_back({Damage::Temporary, 0, text("a writer's temporary %s is left beside it", f.c_str())});
@@ -96,7 +99,12 @@ BookRead adm_load_book(long user, AdmBook& b, bool lock_held) {
     book_path(name, sizeof name, user);
     b.file = name;
     HostFileInfo fi;
-    if (host_file_info(name, fi) != 0) return BookRead::Missing;
+    if (host_file_info(name, fi) != 0) {
+        // As the door does: a rename cut in two may have left the whole
+        // book under a dead writer's temporary name; opening it restores it.
+        BookFileReader restore;
+        if (!restore.open(name) || host_file_info(name, fi) != 0) return BookRead::Missing;
+    }
     char real[512];
     if (host_find(name, real, sizeof real)) {
         const char* sep = host_last_sep(real);
@@ -149,8 +157,22 @@ int adm_book_failure(const AdmBook& b, BookRead r) {
 }
 
 namespace {
+// A book, or the temporary a rename cut in two left in a missing book's
+// place (".PV12.ADD.<pid>.<k>.new"): reading it restores the book.
+long user_of_name(const char* name) {
+    if (name[0] != '.') return book_user_of(name);
+    std::string rest = name + 1;
+    size_t dot = rest.find('.');
+    if (dot == std::string::npos || (dot = rest.find('.', dot + 1)) == std::string::npos) return 0;
+    std::string book = rest.substr(0, dot);
+    long user = book_user_of(book.c_str());
+    size_t n = strlen(name);
+    bool synced = n > 4 && (name[n - 3] | 0x20) == 'n' && (name[n - 2] | 0x20) == 'e' && (name[n - 1] | 0x20) == 'w';
+    return user > 0 && synced && host_is_temporary_of(name, book.c_str()) ? user : 0;
+}
+
 void each_book_name(const char* name, void* ctx) {
-    long user = book_user_of(name);
+    long user = user_of_name(name);
     if (user > 0) static_cast<std::vector<long>*>(ctx)->push_back(user);
 }
 }  // namespace

@@ -48,4 +48,36 @@ TEST_F(Links, ACutRenameIsRestoredFromTheWholeTemporary) {
     EXPECT_EQ(names(), std::vector<std::string>{"PV12.ADD"});
 }
 
+// Sets a file's last write time `seconds` back from now.
+void age(const std::string& path, int seconds) {
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t;
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= static_cast<ULONGLONG>(seconds) * 10000000ull;
+    FILETIME then{t.LowPart, t.HighPart};
+    EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then));
+    CloseHandle(h);
+}
+
+// Of two whole ones the newest is put in place and the older goes first;
+// one with a second name is never taken.
+TEST_F(Links, TheNewestOfTwoWholeTemporariesIsRestoredAndTheOlderGoes) {
+    put(".PV12.ADD.4242.0.new", "Old Caller\r\nold@example.org\r\nOld\r\n");
+    age(at(".PV12.ADD.4242.0.new"), 100);
+    put(".PV12.ADD.4243.0.new", "Test Caller\r\nnew@example.org\r\nNew\r\n");
+    age(at(".PV12.ADD.4243.0.new"), 50);
+    put("elsewhere", "Other Caller\r\nother@example.org\r\nOther\r\n");
+    ASSERT_TRUE(CreateHardLinkA(at(".PV12.ADD.4244.0.new").c_str(), at("elsewhere").c_str(), nullptr));
+    HostTextIn in;
+    ASSERT_TRUE(in.open_replaced(at("PV12.ADD").c_str(), odd_lines));
+    in.close();
+    EXPECT_EQ(get("PV12.ADD"), "Test Caller\r\nnew@example.org\r\nNew\r\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{".PV12.ADD.4244.0.new", "PV12.ADD", "elsewhere"}));
+}
+
 }  // namespace

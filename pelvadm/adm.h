@@ -76,6 +76,9 @@ enum class Damage {
     OutOfOrder,
     Duplicate,
     Temporary,       // a writer's temporary left beside the book
+    CtrlZ,           // a Ctrl-Z byte with entries after it
+    NulBytes,        // NUL bytes, which the door passes over
+    EmptyLine,       // an empty line where a note belongs
 };
 
 struct AdmFinding {
@@ -105,6 +108,8 @@ BookRead adm_load_book(long user, AdmBook& book, bool lock_held = false);
 // returns the exit code that goes with it.
 int adm_book_failure(const AdmBook& book, BookRead r);
 const char* adm_damage_text(Damage d);
+// One finding as verify and check print it: "entry N: kind: detail".
+std::string adm_finding_text(const AdmFinding& f);
 
 // The user numbers of the books in the current directory, in order;
 // false when it cannot be read.

@@ -69,8 +69,9 @@ void check_caller_book() {
                    b.file.c_str(), b.owner, user_name);
     else
         check_ok(what, "%s, %lu entries", b.file.c_str(), static_cast<unsigned long>(b.entries.size()));
-    if (!b.damage.empty())
-        check_warn(what, "%s has damage: see pelvadm verify %u", b.file.c_str(), user_number);
+    for (const AdmFinding& d : b.damage)
+        check_warn(what, "%s: %s (pelvadm verify %u, then pelvadm repair %u)", b.file.c_str(),
+                   adm_finding_text(d).c_str(), user_number, user_number);
     if (adm_book_held(user_number))
         check_warn(what, "a door has %s open now: the caller is on a node", b.file.c_str());
 }

@@ -18,7 +18,8 @@ namespace {
 // The damage an import must not write over: it would make the cut or
 // mispaired values of the door's load the book's for good.
 bool blocks_import(Damage d) {
-    return d != Damage::OutOfOrder && d != Damage::Duplicate && d != Damage::Temporary;
+    return d != Damage::OutOfOrder && d != Damage::Duplicate && d != Damage::Temporary && d != Damage::CtrlZ &&
+           d != Damage::NulBytes;
 }
 
 std::vector<AdmImported> entries_of(const std::vector<AdmCard>& cards, const char* file, size_t& left_out) {

@@ -17,13 +17,7 @@ int verify_one(long user) {
         adm_say("%s: ok (%lu entries)", b.file.c_str(), static_cast<unsigned long>(b.entries.size()));
         return ADM_OK;
     }
-    for (const AdmFinding& d : b.damage) {
-        std::string detail = cp437_to_utf8(d.detail.c_str());
-        if (d.line)
-            adm_say("%s: entry %ld: %s: %s", b.file.c_str(), d.line, adm_damage_text(d.what), detail.c_str());
-        else
-            adm_say("%s: %s: %s", b.file.c_str(), adm_damage_text(d.what), detail.c_str());
-    }
+    for (const AdmFinding& d : b.damage) adm_say("%s: %s", b.file.c_str(), adm_finding_text(d).c_str());
     adm_say("%s: damaged; pelvadm repair %ld rewrites it (the old file is kept as PV%ld.BAK)", b.file.c_str(),
             user, user);
     return ADM_PROBLEM;

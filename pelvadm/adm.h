@@ -52,6 +52,11 @@ bool adm_user_number(const char* word, long& user);
 // directory; ADM_OK, or the exit code after the message.
 struct AdmBook;
 int adm_user_book(const AdmArgs& args, AdmBook& book);
+// -o: "-" is standard output.
+bool adm_is_stdout(const char* given);
+// The full path an export may write for -o `given`, named from where the
+// sysop stands; ADM_OK, or the exit code after the message.
+int adm_output_path(const char* given, char* path, size_t size);
 // --format (vcard when not given); nullptr, reported, when unknown.
 struct AdmFormat;
 const AdmFormat* adm_chosen_format(const AdmArgs& args);

@@ -24,7 +24,8 @@ void lock_file() {
     int h = host_open(BOOK_LOCK_FILE, HOST_RDWR, HOST_DENY_NONE);
     if (h < 0) {
         check_problem("lock file", "%s cannot be opened for writing by this user: the door runs unlocked, and "
-                                   "the same caller on two nodes can undo one visit with the other", BOOK_LOCK_FILE);
+                                   "the same caller on two nodes can undo one visit with the other; let the user the BBS runs doors as "
+                                   "write it", BOOK_LOCK_FILE);
         return;
     }
     host_close(h);

@@ -143,28 +143,43 @@ std::string adm_write_mutt(const std::vector<AdmCard>& cards) {
     return out;
 }
 
-bool adm_read_mutt(const std::string& data, std::vector<AdmCard>& cards, std::string& why) {
-    long n = 0;
+bool adm_read_mutt(const std::string& data, AdmReadOut& out, std::string& why) {
     bool any = false;
-    for (const std::string& raw : adm_lines(data)) {
-        n++;
-        std::string line = trim(raw);
-        if (line.empty() || line[0] == '#') continue;
+    adm_each_line(data, [&](long n, std::string_view raw) {
+        std::string line = trim(std::string(raw));
+        if (line.empty() || line[0] == '#') return;
         if (line.compare(0, 6, "alias ") != 0 && line.compare(0, 6, "alias\t") != 0) {
-            why = "line " + std::to_string(n) + " is no alias line";
-            return false;
+            out.left_out(n, "no alias line; passed over");
+            return;
         }
         std::string rest = trim(line.substr(6));
-        size_t gap = rest.find_first_of(" \t");
-        if (gap == std::string::npos) continue;   // a key without an address
-        rest = rest.substr(gap + 1);
+        // alias [-group NAME]... KEY ADDRESS...
+        for (;;) {
+            size_t gap = rest.find_first_of(" \t");
+            if (gap == std::string::npos) return;   // a key without an address
+            std::string word = rest.substr(0, gap);
+            rest = trim(rest.substr(gap + 1));
+            if (word != "-group") break;
+            gap = rest.find_first_of(" \t");
+            if (gap == std::string::npos) return;
+            rest = trim(rest.substr(gap + 1));
+        }
         any = true;
         for (const std::string& item : items(rest)) {
             std::string address, name;
             one_address(item, address, name);
-            cards.push_back({book_address(address), name, n});
+            AdmCard c;
+            c.address = book_address(address);
+            c.where = n;
+            c.address_field = "the alias's address";
+            if (!name.empty()) {
+                c.note = name;
+                c.note_field = "the alias's name";
+            }
+            if (c.address.empty()) out.left_out(n, "no address in the alias");
+            else out.card(c);
         }
-    }
+    });
     if (!any) why = "holds no alias line";
     return any;
 }

@@ -22,23 +22,35 @@ bool blocks_import(Damage d) {
            d != Damage::NulBytes;
 }
 
-std::vector<AdmImported> entries_of(const std::vector<AdmCard>& cards, const char* file, size_t& left_out) {
-    std::vector<AdmImported> out;
-    for (const AdmCard& c : cards) {
-        AdmImported i{{}, c.where};
+// The file's entries taken in by the door's rules; what cannot be held,
+// and every record the reader leaves out, is named.
+struct Taking {
+    const char* file;
+    AdmImports taken;
+    size_t left_out = 0, named = 0;
+
+    void card(const AdmCard& c) {
+        AdmEntry e{};
         std::string why;
-        if (!adm_card_entry(c, i.entry, why)) {
-            adm_error("%s: entry at line %ld (%s) left out: %s", file, c.where, c.address.c_str(), why.c_str());
+        if (!adm_card_entry(c, e, why)) {
+            adm_error("%s: line %ld: %s left out: %s", file, c.where, c.address.c_str(), why.c_str());
             left_out++;
-            continue;
+            return;
         }
-        if (strlen(i.entry.address) > BOOK_ADDRESS_TYPED)
+        if (!why.empty()) {
+            adm_say("%s: line %ld: %s: %s", file, c.where, c.address.c_str(), why.c_str());
+            named++;
+        }
+        if (strlen(e.address) > BOOK_ADDRESS_TYPED)
             adm_say("%s: line %ld: %s is longer than a caller can type (%lu); kept whole", file, c.where,
                     c.address.c_str(), static_cast<unsigned long>(BOOK_ADDRESS_TYPED));
-        out.push_back(i);
+        taken.add(e, c.where);
     }
-    return out;
-}
+    void record_left_out(long where, const std::string& why) {
+        adm_error("%s: line %ld: left out: %s", file, where, why.c_str());
+        left_out++;
+    }
+};
 
 }  // namespace
 
@@ -51,16 +63,19 @@ int adm_import(const AdmArgs& args) {
         return ADM_USAGE;
     }
     const char* file = args.words[1];
-    std::string data;
-    if (int code = adm_read_import_file(file, data)) return code;
-    std::vector<AdmCard> cards;
-    std::string why;
-    if (!f->read(data, cards, why)) {
-        adm_error("%s: not a %s file: it %s", file, f->name, why.c_str());
-        return ADM_FILE;
+    Taking t{file, {}, 0, 0};
+    {
+        std::string data;
+        if (int code = adm_read_import_file(file, data)) return code;
+        AdmReadOut out{[&t](AdmCard& c) { t.card(c); },
+                       [&t](long where, const std::string& why) { t.record_left_out(where, why); }};
+        std::string why;
+        if (!f->read(data, out, why)) {
+            adm_error("%s: not a %s file: it %s", file, f->name, why.c_str());
+            return ADM_FILE;
+        }
     }
-    size_t left_out = 0;
-    std::vector<AdmImported> imported = entries_of(cards, file, left_out);
+    const size_t left_out = t.left_out;
 
     if (!adm_enter_door_dir(args)) return ADM_FILE;
     AdmHeldLock lock;
@@ -106,8 +121,21 @@ int adm_import(const AdmArgs& args) {
                     b.file.c_str());
             break;
         }
-    if (args.replace) b.entries.clear();
-    AdmMerged m = adm_merge(b.entries, imported);
+    if (args.replace && t.taken.items.empty()) {
+        adm_error("%s: nothing taken in from %s; --replace would leave the book empty, so it is left as it was",
+                  b.file.c_str(), file);
+        return ADM_PROBLEM;
+    }
+    if (args.replace && r == BookRead::Ok) {
+        char bak[24];
+        if (!adm_keep_old(b, bak, sizeof bak)) {
+            adm_error("%s: the old book cannot be kept as %s; nothing written", b.file.c_str(), bak);
+            return ADM_FILE;
+        }
+        adm_say("%s: the old book is kept as %s", b.file.c_str(), bak);
+        b.entries.clear();
+    }
+    AdmMerged m = adm_merge(b.entries, t.taken);
     for (const auto& d : m.duplicates)
         adm_say("%s: line %ld: %s is in the book already as %s; left as it is", file, d.where,
                 cp437_to_utf8(d.given.c_str()).c_str(), cp437_to_utf8(d.kept.c_str()).c_str());

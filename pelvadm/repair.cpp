@@ -21,23 +21,6 @@ void clean(char* field) {
     *to = '\0';
 }
 
-bool copy_old(const AdmBook& b, const char* to) {
-    HostTextIn in;
-    HostTextOut out;
-    if (!in.open(b.file.c_str()) || !out.open(to)) return false;
-    unsigned char piece[4096];
-    size_t n = 0;
-    for (int c; (c = in.get()) >= 0;) {
-        piece[n++] = static_cast<unsigned char>(c);
-        if (n == sizeof piece) {
-            out.put_raw(piece, n);
-            n = 0;
-        }
-    }
-    out.put_raw(piece, n);
-    return !in.failed() && out.commit();
-}
-
 }  // namespace
 
 int adm_repair(const AdmArgs& args) {
@@ -82,8 +65,7 @@ int adm_repair(const AdmArgs& args) {
     }
     size_t twice = adm_sort_book(kept);
     char bak[24];
-    format_bounded(bak, sizeof bak, "PV%ld.BAK", user);
-    if (!copy_old(b, bak)) {
+    if (!adm_keep_old(b, bak, sizeof bak)) {
         adm_error("%s: the old book cannot be kept as %s; nothing written", b.file.c_str(), bak);
         return ADM_FILE;
     }

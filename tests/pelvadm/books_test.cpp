@@ -125,9 +125,9 @@ TEST(Books, ImportMergesByTheDoorsRules) {
                           vcard("bob@x.example", "first of two") + vcard("Bob@x.example", "second of two"));
     RunResult r = d.run({"import", "12", file});
     EXPECT_EQ(r.exit_code, 2) << "entries were left out";
-    EXPECT_NE(r.caller.find("its address has 90 characters; a book holds 74"), std::string::npos) << r.caller;
-    EXPECT_NE(r.caller.find("its note holds U+20AC, a character code page 437 does not have"), std::string::npos);
-    EXPECT_NE(r.caller.find("its note has 40 characters; a book holds 39"), std::string::npos);
+    EXPECT_NE(r.caller.find("its address (EMAIL) has 90 characters; a book holds 74"), std::string::npos) << r.caller;
+    EXPECT_NE(r.caller.find("its note (NOTE) holds U+20AC, a character code page 437 does not have"), std::string::npos);
+    EXPECT_NE(r.caller.find("its note (NOTE) has 40 characters; a book holds 39"), std::string::npos);
     EXPECT_NE(r.out.find("ALICE@EXAMPLE.ORG is in the book already as alice@example.org"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("longer than a caller can type (70); kept whole"), std::string::npos);
     EXPECT_NE(r.out.find("3 added, 2 already there, 3 left out; 5 entries (were 2)"), std::string::npos) << r.out;

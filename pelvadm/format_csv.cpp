@@ -11,13 +11,14 @@
 
 namespace {
 
-// A cell a spreadsheet would take for a formula gets a ' in front.
-std::string guarded(const std::string& v) {
-    if (!v.empty() && std::string("=+-@\t\r").find(v[0]) != std::string::npos) return "'" + v;
-    // One already guarded keeps its own ' when read back.
-    if (v.size() >= 2 && v[0] == '\'' && std::string("=+-@\t\r").find(v[1]) != std::string::npos) return "'" + v;
-    return v;
+// A cell a spreadsheet would take for a formula gets a ' in front; so does
+// one that looks guarded already, so that reading takes exactly one away.
+bool needs_guard(const std::string& v) {
+    size_t first = v.find_first_not_of('\'');
+    return first != std::string::npos && std::string("=+-@\t\r").find(v[first]) != std::string::npos;
 }
+
+std::string guarded(const std::string& v) { return needs_guard(v) ? "'" + v : v; }
 
 std::string quoted(const std::string& raw) {
     const std::string v = guarded(raw);
@@ -201,10 +202,7 @@ std::string adm_write_csv(const std::vector<AdmCard>& cards) {
 }
 
 // A cell the writer guarded against spreadsheet formulas, as it was.
-std::string unguarded(const std::string& v) {
-    if (v.size() >= 2 && v[0] == '\'' && std::string("=+-@\t\r").find(v[1]) != std::string::npos) return v.substr(1);
-    return v;
-}
+std::string unguarded(const std::string& v) { return !v.empty() && v[0] == '\'' && needs_guard(v) ? v.substr(1) : v; }
 
 bool adm_read_csv(const std::string& data, AdmReadOut& out, std::string& why) {
     const char sep = separator_of(data);

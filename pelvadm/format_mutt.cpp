@@ -1,12 +1,15 @@
 // mutt alias lines: "alias <key> <name> <<address>>", one per entry.  The
 // key is made from the address (lower case letters, digits, '.', '_' and
 // '-'; a number added where two would be the same), the address in mail
-// syntax (a local part with blanks quoted).  mutt has no note
+// syntax (a local part with blanks quoted; a Fidonet address, whose part
+// after the '@' is no mail domain, quoted whole), and what mutt's
+// configuration reader would take for its own escaped.  mutt has no note
 // field: the name is the note, and an entry whose note is "None" is
 // written without one.  Reading takes every address of an alias line as
 // one entry; "addr (Name)" and a bare address are understood too.
 #include "pelvadm/formats.h"
 
+#include <cstring>
 #include <set>
 
 namespace {
@@ -32,8 +35,28 @@ std::string phrase(const std::string& name) {
 // An address as mail programs parse one: a part before the '@' holding
 // blanks or other specials (a Fidonet or QWK address names a person) is
 // quoted, as RFC 5322 writes such a local part.
+bool plain_domain(const std::string& d) {
+    if (d.empty()) return false;
+    for (char c : d)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
+            return false;
+    return true;
+}
+
+std::string quoted_string(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
 std::string mail_address(const std::string& address) {
     size_t at = address.rfind('@');
+    // A Fidonet address ("Jo Ann@1:2/3") has no domain a mail program
+    // takes: it goes whole into one quoted local part.
+    if (at != std::string::npos && !plain_domain(address.substr(at + 1))) return quoted_string(address);
     std::string local = address.substr(0, at == std::string::npos ? address.size() : at);
     if (local.find_first_of(" \t\"(),:;<>[\\]") == std::string::npos) return address;
     std::string out = "\"";
@@ -130,15 +153,45 @@ void one_address(const std::string& item, std::string& address, std::string& nam
     }
 }
 
+// The characters mutt's configuration reader takes for its own (an
+// escape, the end of a command, a comment, a variable, a command's
+// output) get a backslash in front, so the address parser sees them.
+const char kConfigSpecials[] = "\\;#$`";
+
+std::string config_escaped(const std::string& v) {
+    std::string out;
+    for (char c : v) {
+        if (strchr(kConfigSpecials, c)) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// The line as the address parser gets it: backslashes taken away, up to
+// an unescaped ';' or '#'.
+std::string config_unescaped(const std::string& v) {
+    std::string out;
+    for (size_t i = 0; i < v.size(); i++) {
+        if (v[i] == '\\' && i + 1 < v.size()) {
+            out += v[++i];
+            continue;
+        }
+        if (v[i] == ';' || v[i] == '#') break;
+        out += v[i];
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string adm_write_mutt(const std::vector<AdmCard>& cards) {
     std::string out;
     std::set<std::string> used;
     for (const AdmCard& c : cards) {
-        out += "alias " + key_of(c.address, used) + " ";
-        if (!adm_is_blank_note(c.note)) out += phrase(c.note) + " ";
-        out += "<" + mail_address(c.address) + ">\n";
+        std::string value;
+        if (!adm_is_blank_note(c.note)) value += phrase(c.note) + " ";
+        value += "<" + mail_address(c.address) + ">";
+        out += "alias " + key_of(c.address, used) + " " + config_escaped(value) + "\n";
     }
     return out;
 }
@@ -146,7 +199,7 @@ std::string adm_write_mutt(const std::vector<AdmCard>& cards) {
 bool adm_read_mutt(const std::string& data, AdmReadOut& out, std::string& why) {
     bool any = false;
     adm_each_line(data, [&](long n, std::string_view raw) {
-        std::string line = trim(std::string(raw));
+        std::string line = trim(config_unescaped(std::string(raw)));
         if (line.empty() || line[0] == '#') return;
         if (line.compare(0, 6, "alias ") != 0 && line.compare(0, 6, "alias\t") != 0) {
             out.left_out(n, "no alias line; passed over");

@@ -111,10 +111,18 @@ bool all_quoted(const std::string& data, char sep) {
 }
 
 // Column names of the programs' exports, lower case.
+// A mail column's title without blanks, dashes and numbers: "E-mail 2
+// Address", "E-mail 1 - Value", "Primary Email", "Alternate Email 1".
 bool is_mail_column(const std::string& l) {
-    return l.find("mail") != std::string::npos && l.find("mailing") == std::string::npos &&
-           l.find("type") == std::string::npos && l.find("display") == std::string::npos &&
-           l.find("format") == std::string::npos;
+    std::string bare;
+    for (char c : l)
+        if (c != ' ' && c != '-' && c != '_' && (c < '0' || c > '9')) bare += c;
+    static const char* const kTitles[] = {"email", "mail", "emailaddress", "emailaddresses", "primaryemail",
+                                          "secondaryemail", "emailvalue", "otheremail", "homeemail", "workemail",
+                                          "businessemail", "alternateemail", "personalemail"};
+    for (const char* t : kTitles)
+        if (bare == t) return true;
+    return false;
 }
 bool one_of(const std::string& l, std::initializer_list<const char*> names) {
     for (const char* n : names)
@@ -142,7 +150,10 @@ Columns columns_of(const std::vector<std::string>& first_row) {
         else if (one_of(l, {"middle name", "additional name"})) c.middle = at;
         else if (one_of(l, {"last name", "family name", "surname", "last"})) c.last = at;
     }
-    c.header = !c.mail.empty();
+    // A header row names columns: it holds no address.
+    bool address = false;
+    for (const std::string& f : first_row) address = address || f.find('@') != std::string::npos;
+    c.header = !c.mail.empty() && !address;
     if (c.header) {
         c.titles = first_row;
         return c;
@@ -196,6 +207,10 @@ std::vector<std::string> addresses_in(std::string v) {
 
 std::string adm_write_csv(const std::vector<AdmCard>& cards) {
     std::string out;
+    // A first entry whose cells read like column titles ("Email") would be
+    // taken for a header: then the file says its columns first.
+    if (!cards.empty() && columns_of({adm_display_name(cards[0]), cards[0].address, "", cards[0].note, ""}).header)
+        out = "\"name\",\"email\",\"phone\",\"notes\",\"nick\"\n";
     for (const AdmCard& c : cards)
         out += quoted(adm_display_name(c)) + "," + quoted(c.address) + ",\"\"," + quoted(c.note) + ",\"\"\n";
     return out;

@@ -86,6 +86,8 @@ std::string key_of(const std::string& address, std::set<std::string>& used) {
         char l = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
         if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9') || l == '.' || l == '_' || l == '-') base += l;
     }
+    // A key beginning with '-' would read as an option ("-group").
+    base.erase(0, base.find_first_not_of('-') == std::string::npos ? base.size() : base.find_first_not_of('-'));
     if (base.empty()) base = "entry";
     std::string key = base;
     for (int n = 2; used.count(key); n++) key = base + "-" + std::to_string(n);
@@ -122,7 +124,7 @@ std::vector<std::string> items(const std::string& rest) {
             cur += rest[++i];
             continue;
         }
-        if (c == '"' && !angle) quote = !quote;
+        if (c == '"') quote = !quote;   // a quoted local part may hold '>' and ','
         else if (c == '<' && !quote) angle = true;
         else if (c == '>' && !quote) angle = false;
         else if (!quote && !angle && c == ',') {
@@ -138,8 +140,19 @@ std::vector<std::string> items(const std::string& rest) {
     return out;
 }
 
+// The first '<' outside a quoted phrase.
+size_t angle_open(const std::string& item) {
+    bool quote = false;
+    for (size_t i = 0; i < item.size(); i++) {
+        if (quote && item[i] == '\\') i++;
+        else if (item[i] == '"') quote = !quote;
+        else if (item[i] == '<' && !quote) return i;
+    }
+    return std::string::npos;
+}
+
 void one_address(const std::string& item, std::string& address, std::string& name) {
-    size_t lt = item.find('<'), gt = item.rfind('>');
+    size_t lt = angle_open(item), gt = item.rfind('>');
     size_t paren = item.find('(');
     if (lt != std::string::npos && gt != std::string::npos && gt > lt) {
         address = item.substr(lt + 1, gt - lt - 1);

@@ -115,3 +115,31 @@ TEST(ExportFormats, NeomuttLoadsTheAliasesWithoutAWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the fuzz targets found: entries whose export did not read back.
+TEST(ExportFormats, OddEntriesReadBackAsTheyWere) {
+    const struct {
+        const char* format;
+        Entries book;
+    } cases[] = {
+        {"mutt", {{"\"x.example>, c@x.example", "None"}}},   // a quoted local part holding '>' and ','
+        {"mutt", {{"-group >", "None"}}},                   // a key that read as the -group option
+        {"mutt", {{"a<b@x.example", "n<o>te"}}},
+        {"csv", {{"email", "None"}}},                        // a first row that reads like column titles
+        {"csv", {{"Email", "Notes"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.book[0].first);
+        AdmTree t(book_file(c.book));
+        const std::string file = t.tree.root() + "out";
+        ASSERT_EQ(t.run({"export", "12", "--format", c.format, "-o", file}).exit_code, 0);
+        AdmTree back(book_file({}));
+        RunResult r = back.run({"import", "12", file, "--format", c.format, "--replace"});
+        EXPECT_EQ(r.exit_code, 0) << r.caller << read_bytes(file);
+        EXPECT_EQ(back.file("PV12.ADD"), book_file(c.book)) << read_bytes(file);
+    }
+}
+
+}  // namespace

@@ -245,3 +245,35 @@ TEST(Books, ListAndShow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The worst of the books decides verify's exit code, whatever their order.
+TEST(Books, VerifyOfSeveralBooksExitsWithTheWorst) {
+    Door d;
+    d.tree.write_door_file("PV13.ADD", kBook);
+    d.tree.write_door_file("PV12.ADD", "Test Caller\r\nzed@x\r\nZ\r\nann@x\r\nA\r\n");   // out of order
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"verify", "12", "13"}, {"verify", "13", "12"}, {"verify"}}) {
+        RunResult r = d.run(args);
+        EXPECT_EQ(r.exit_code, 2) << r.out;
+        EXPECT_NE(r.out.find("PV13.ADD: ok (2 entries)"), std::string::npos) << r.out;
+    }
+    RunResult missing = d.run({"verify", "13", "14"});
+    EXPECT_EQ(missing.exit_code, 3) << "a book that cannot be read is worse than damage";
+}
+
+// PV012.ADD is no book's name: the door never writes a leading zero.
+TEST(Books, AFolderHoldingOnlyPV012ListsNoBook) {
+    Door d;
+    fs::remove(d.dir() + "PV12.ADD");
+    d.tree.write_door_file("PV012.ADD", kBook);
+    for (const char* cmd : {"books", "verify"}) {
+        RunResult r = d.run({cmd});
+        EXPECT_EQ(r.exit_code, 0) << cmd << r.out;
+        EXPECT_NE(r.out.find("no books here"), std::string::npos) << cmd << r.out;
+        EXPECT_EQ(r.out.find("PV012"), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace

@@ -48,6 +48,8 @@ int adm_repair(const AdmArgs& args);
 bool adm_enter_door_dir(const AdmArgs& args);
 // A user number as a word of the command line: 1..65535, digits only.
 bool adm_user_number(const char* word, long& user);
+// The same, with the message when it is none.
+bool adm_user_arg(const char* word, long& user);
 // The book of the user number in args.words[0], loaded from the door
 // directory; ADM_OK, or the exit code after the message.
 struct AdmBook;

@@ -5,13 +5,6 @@
 #include "pelvadm/charset.h"
 #include "pelvadm/formats.h"
 
-const AdmFormat* adm_chosen_format(const AdmArgs& args) {
-    const char* name = args.format ? args.format : "vcard";
-    const AdmFormat* f = adm_format(name);
-    if (!f) adm_error("%s: no such format (vcard, csv, ldif, mutt, abook)", name);
-    return f;
-}
-
 int adm_export(const AdmArgs& args) {
     const AdmFormat* f = adm_chosen_format(args);
     if (!f) return ADM_USAGE;

@@ -58,10 +58,7 @@ int adm_import(const AdmArgs& args) {
     const AdmFormat* f = adm_chosen_format(args);
     if (!f) return ADM_USAGE;
     long user = 0;
-    if (!adm_user_number(args.words[0], user)) {
-        adm_error("%s: not a user number (1 to %ld)", args.words[0], BOOK_MAX_USER);
-        return ADM_USAGE;
-    }
+    if (!adm_user_arg(args.words[0], user)) return ADM_USAGE;
     const char* file = args.words[1];
     Taking t{file, {}, 0, 0};
     {
@@ -83,8 +80,7 @@ int adm_import(const AdmArgs& args) {
     book_path(name, sizeof name, user);
     switch (book_lock_take(user, lock.handle)) {
     case BookLock::InUse:
-        adm_error("%s: a door has it open now (its caller is on a node); nothing written", name);
-        return ADM_HELD;
+        return adm_refuse_held(name);
     case BookLock::Unusable:
         adm_error("%s: the book lock cannot be used here; going on without it", name);
         break;

@@ -61,5 +61,8 @@ struct AdmMerged {
 };
 AdmMerged adm_merge(std::vector<AdmEntry>& book, const AdmImports& imported);
 
+// The message that a door has `book` open now; returns ADM_HELD.
+int adm_refuse_held(const char* book);
+
 // Writes the book whole (owner, entries) into `name`; false on failure.
 bool adm_write_book(const char* name, const char* owner, const std::vector<AdmEntry>& entries);

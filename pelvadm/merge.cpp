@@ -1,6 +1,5 @@
 // Book entries from import cards, and the merge by the door's own rules:
-// the book comparison decides order and duplicates, and the book is
-// written whole like the door's write-back.
+// the book comparison decides order and duplicates.
 #include <algorithm>
 
 #include "book/book_compare.h"
@@ -120,16 +119,4 @@ AdmMerged adm_merge(std::vector<AdmEntry>& book, const AdmImports& imported) {
     }
     book.swap(out);
     return m;
-}
-
-AdmHeldLock::~AdmHeldLock() {
-    if (handle >= 0) host_close(handle);
-}
-
-bool adm_write_book(const char* name, const char* owner, const std::vector<AdmEntry>& entries) {
-    BookWriter out;
-    if (!out.open(name)) return false;
-    out.owner(owner);
-    for (const AdmEntry& e : entries) out.entry(e.address, e.note);
-    return out.commit();
 }

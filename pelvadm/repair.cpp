@@ -5,13 +5,13 @@
 #include "book/book_writer.h"
 #include "common/bounded.h"
 #include "host/host.h"
+#include "pelvadm/adm.h"
 #include "pelvadm/charset.h"
 #include "pelvadm/import.h"
 
 namespace {
 
-
-// Control bytes taken out of a field; a note left blank becomes "None".
+// Control bytes taken out of a field.
 void clean(char* field) {
     char* to = field;
     for (char* p = field; *p; p++) {
@@ -25,18 +25,12 @@ void clean(char* field) {
 
 int adm_repair(const AdmArgs& args) {
     long user = 0;
-    if (!adm_user_number(args.words[0], user)) {
-        adm_error("%s: not a user number (1 to %ld)", args.words[0], BOOK_MAX_USER);
-        return ADM_USAGE;
-    }
+    if (!adm_user_arg(args.words[0], user)) return ADM_USAGE;
     if (!adm_enter_door_dir(args)) return ADM_FILE;
     AdmHeldLock lock;
     char name[16];
     book_path(name, sizeof name, user);
-    if (book_lock_take(user, lock.handle) == BookLock::InUse) {
-        adm_error("%s: a door has it open now (its caller is on a node); nothing written", name);
-        return ADM_HELD;
-    }
+    if (book_lock_take(user, lock.handle) == BookLock::InUse) return adm_refuse_held(name);
     AdmBook b;
     BookRead r = adm_load_book(user, b, lock.handle >= 0);
     if (r != BookRead::Ok) return adm_book_failure(b, r);

@@ -29,10 +29,7 @@ int adm_verify(const AdmArgs& args) {
     std::vector<long> users;
     for (const char* w : args.words) {
         long u = 0;
-        if (!adm_user_number(w, u)) {
-            adm_error("%s: not a user number (1 to %ld)", w, BOOK_MAX_USER);
-            return ADM_USAGE;
-        }
+        if (!adm_user_arg(w, u)) return ADM_USAGE;
         users.push_back(u);
     }
     if (!adm_enter_door_dir(args)) return ADM_FILE;

@@ -5,8 +5,8 @@
 // 3.0 too (what abook, phones and older programs write), in any letter
 // case: every EMAIL gives an entry; 2.1's QUOTED-PRINTABLE values (with
 // their soft line breaks) and CHARSET are decoded; a card inside another
-// (an AGENT's) is passed over; a card without an address or without its
-// END is named and left out.
+// (an AGENT's) is named and passed over; a card without an address or
+// without its END is named and left out.
 #include "pelvadm/formats.h"
 
 #include <algorithm>
@@ -210,7 +210,9 @@ private:
         if (p.name == "BEGIN" && value == "VCARD") {
             any_ = true;
             if (card_.begun && card_.after_agent) {
-                card_.depth++;
+                if (card_.depth++ == 0)
+                    out_.left_out(number, "a card inside the card at line " + std::to_string(card_.begun) +
+                                              " (its AGENT) is passed over");
             } else {
                 if (card_.begun) out_.left_out(card_.begun, "the card has no END:VCARD (another begins at line " +
                                                                 std::to_string(number) + ")");

@@ -86,7 +86,7 @@ const Form kForms[] = {
     {"a card inside another (an AGENT's)", "vcard",
      "BEGIN:VCARD\r\nVERSION:2.1\r\nEMAIL:boss@example.org\r\nAGENT:\r\nBEGIN:VCARD\r\nEMAIL:agent@example.org\r\n"
      "END:VCARD\r\nNOTE:the boss\r\nEND:VCARD\r\n",
-     {{"boss@example.org", "the boss"}}, {}, 0},
+     {{"boss@example.org", "the boss"}}, {"line 5: left out: a card inside the card at line 1 (its AGENT) is passed over"}, 2},
     {"Thunderbird's LDIF with a second address", "ldif",
      "dn: cn=Pat Quinn,mail=pat@example.org\nobjectclass: top\nobjectclass: person\ncn: Pat Quinn\n"
      "mail: pat@example.org\nmozillaSecondEmail: pq@example.net\n\n"

@@ -25,6 +25,34 @@ const char* book_skip_white(const char* text) {
 
 bool book_is_blank(const char* text) { return *book_skip_white(text) == '\0'; }
 
+int BookLineReader::raw() {
+    if (ahead_at_ < ahead_.size()) return static_cast<unsigned char>(ahead_[ahead_at_++]);
+    return get_(ctx_);
+}
+
+// Reads ahead (kept for raw()) up to the first byte that is not white
+// space or Ctrl-Z.  A byte found so once is remembered, so a run of Ctrl-Z
+// bytes before it is not read ahead again for each.
+bool BookLineReader::only_blank_follows() {
+    if (content_at_ > ahead_at_) return false;
+    ahead_.erase(0, ahead_at_);
+    ahead_at_ = content_at_ = 0;
+    for (size_t i = 0;; i++) {
+        int c;
+        if (i < ahead_.size()) {
+            c = static_cast<unsigned char>(ahead_[i]);
+        } else {
+            c = get_(ctx_);
+            if (c < 0) return true;
+            ahead_ += static_cast<char>(c);
+        }
+        if (!book_is_white(c) && c != CTRL_Z && c != '\0') {
+            content_at_ = i + 1;
+            return false;
+        }
+    }
+}
+
 int BookLineReader::next() {
     if (held_ != -2) {
         int c = held_;
@@ -32,7 +60,8 @@ int BookLineReader::next() {
         return c;
     }
     while (!ended_) {
-        int c = get_(ctx_);
+        int c = raw();
+        if (c == CTRL_Z && !only_blank_follows()) continue;
         if (c < 0 || c == CTRL_Z) {
             ended_ = true;
             break;

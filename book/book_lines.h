@@ -2,8 +2,11 @@
 // release 1.0 files) line by line into fixed fields.
 //
 // A line is every byte up to the next LF.  CR and NUL bytes are ignored
-// wherever they stand (a NUL kept would end a text in its middle) and a
-// Ctrl-Z byte ends the file.  Line 1 is read from the very first byte; every
+// wherever they stand (a NUL kept would end a text in its middle).  A
+// Ctrl-Z byte ends the file when nothing but white space (and more Ctrl-Z
+// bytes) follows it, as DOS editors leave one; one with entries after it
+// is passed over like a CR, so that the door's write-back never loses
+// them.  Line 1 is read from the very first byte; every
 // later line starts at its first byte that is not white space, so empty and
 // blank lines do not count and the blanks at the start of a line are
 // dropped; blanks at its end stay.  A line longer than its field is cut
@@ -12,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "host/host.h"
 
@@ -46,6 +50,11 @@ public:
 private:
     int next();   // the next byte that counts, -1 at the end
     int peek();
+    int raw();    // the next byte of the data, read ahead or not
+    bool only_blank_follows();
+    std::string ahead_;       // bytes read ahead after a Ctrl-Z
+    size_t ahead_at_ = 0;     // the next of them to take
+    size_t content_at_ = 0;   // ahead_[content_at_ - 1] is not white space
     GetByte get_;
     void* ctx_;
     int held_ = -2;      // one byte looked at but not taken (-2: none)

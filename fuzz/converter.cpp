@@ -22,13 +22,18 @@ const std::string kDir = "cnv/";
 
 void quiet(const char*) {}
 
-// Lines of an old file: CR and NUL dropped, Ctrl-Z ends it, line 1 from the
-// first byte, white space skipped before every later line, each line cut
-// to its size (25 for the name, 70 for an address).
+// Lines of an old file: CR and NUL dropped, a Ctrl-Z with only white space
+// (and more Ctrl-Z) after it ends it and one before more text is dropped,
+// line 1 from the first byte, white space skipped before every later line,
+// each line cut to its size (25 for the name, 70 for an address).
 std::vector<std::string> old_lines(const std::string& file) {
     std::string bytes;
-    for (char c : file) {
-        if (c == '\x1a') break;
+    for (size_t i = 0; i < file.size(); i++) {
+        char c = file[i];
+        if (c == '\x1a') {
+            if (file.find_first_not_of(std::string(" \t\n\r\v\f\x1a\0", 8), i) == std::string::npos) break;
+            continue;
+        }
         if (c != '\r' && c != '\0') bytes += c;
     }
     std::vector<std::string> lines;

@@ -49,10 +49,17 @@ int adm_repair(const AdmArgs& args);
 bool adm_enter_door_dir(const AdmArgs& args);
 // A user number as a word of the command line: 1..65535, digits only.
 bool adm_user_number(const char* word, long& user);
+// The same, with the message when it is none.
+bool adm_user_arg(const char* word, long& user);
 // The book of the user number in args.words[0], loaded from the door
 // directory; ADM_OK, or the exit code after the message.
 struct AdmBook;
 int adm_user_book(const AdmArgs& args, AdmBook& book);
+// -o: "-" is standard output.
+bool adm_is_stdout(const char* given);
+// The full path an export may write for -o `given`, named from where the
+// sysop stands; ADM_OK, or the exit code after the message.
+int adm_output_path(const char* given, char* path, size_t size);
 // --format (vcard when not given); nullptr, reported, when unknown.
 struct AdmFormat;
 const AdmFormat* adm_chosen_format(const AdmArgs& args);
@@ -77,6 +84,9 @@ enum class Damage {
     OutOfOrder,
     Duplicate,
     Temporary,       // a writer's temporary left beside the book
+    CtrlZ,           // a Ctrl-Z byte with entries after it
+    NulBytes,        // NUL bytes, which the door passes over
+    EmptyLine,       // an empty line where a note belongs
 };
 
 struct AdmFinding {
@@ -106,6 +116,8 @@ BookRead adm_load_book(long user, AdmBook& book, bool lock_held = false);
 // returns the exit code that goes with it.
 int adm_book_failure(const AdmBook& book, BookRead r);
 const char* adm_damage_text(Damage d);
+// One finding as verify and check print it: "entry N: kind: detail".
+std::string adm_finding_text(const AdmFinding& f);
 
 // The user numbers of the books in the current directory, in order;
 // false when it cannot be read.

@@ -11,6 +11,7 @@
 #include "common/bounded.h"
 #include "host/host.h"
 #include "pelvadm/adm.h"
+#include "pelvadm/charset.h"
 
 namespace {
 
@@ -57,19 +58,101 @@ void note_order(AdmBook& b) {
 
 struct TempSearch {
     const char* book;   // "PV12.ADD"
+    const char* kept;   // "PV12.BAK", the old book a repair or import keeps
     std::vector<std::string> found;
 };
 
 void each_temp(const char* name, void* ctx) {
     auto* t = static_cast<TempSearch*>(ctx);
-    if (host_is_temporary_of(name, t->book)) t->found.push_back(name);
+    if (host_is_temporary_of(name, t->book) || host_is_temporary_of(name, t->kept)) t->found.push_back(name);
 }
 
 void note_temporaries(AdmBook& b, const char* name) {
-    TempSearch t{name, {}};
+    char kept[24];
+    format_bounded(kept, sizeof kept, "PV%ld.BAK", b.user);
+    TempSearch t{name, kept, {}};
     host_list_dir(".", each_temp, &t);
     for (const std::string& f : t.found)
         b.damage.push_back({Damage::Temporary, 0, text("a writer's temporary %s is left beside it", f.c_str())});
+}
+
+// What the line reader passes over without a trace, found in the file's
+// bytes: a Ctrl-Z byte with more after it (a DOS reader would end the file
+// there), NUL bytes, and an empty line where a note belongs (the door
+// skips it, so the next line becomes the note and every entry after it
+// pairs up anew).
+struct ByteScan {
+    long line = 1;
+    bool content = false;        // the current line holds a byte that counts
+    long lines_after_owner = 0;  // lines with content after line 1
+    long ctrl_z = 0, ctrl_z_line = 0, ctrl_z_open = 0, ctrl_z_open_line = 0;
+    long nul = 0, nul_line = 0;
+    long empty_note_line = 0, empty_note_entry = 0;
+    long empty_line = 0;         // an empty line waiting for more to come
+    long empty_entry = 0;
+
+    void byte(int c) {
+        if (c == 0) {
+            if (!nul++) nul_line = line;
+            return;
+        }
+        if (c == 0x1a) {
+            if (!ctrl_z_open++) ctrl_z_open_line = line;
+            return;
+        }
+        if (c == '\n') {
+            end_line();
+            return;
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') return;
+        if (ctrl_z_open) {
+            if (!ctrl_z) ctrl_z_line = ctrl_z_open_line;
+            ctrl_z += ctrl_z_open;
+            ctrl_z_open = 0;
+        }
+        if (empty_line && !empty_note_line) {
+            empty_note_line = empty_line;
+            empty_note_entry = empty_entry;
+        }
+        empty_line = 0;
+        content = true;
+    }
+    void end_line() {
+        if (line > 1 && content) lines_after_owner++;
+        // An address line without its note above: this empty line stood
+        // where the note belonged.
+        else if (line > 1 && lines_after_owner % 2 == 1 && !empty_line) {
+            empty_line = line;
+            empty_entry = lines_after_owner / 2 + 1;
+        }
+        content = false;
+        line++;
+    }
+};
+
+void note_bytes(AdmBook& b, const char* name) {
+    HostTextIn in;
+    if (!in.open(name)) return;
+    ByteScan s;
+    for (int c; (c = in.get()) >= 0;) s.byte(c);
+    if (s.ctrl_z)
+        b.damage.push_back({Damage::CtrlZ, 0,
+                            text("%ld Ctrl-Z byte%s with entries after %s (the first on line %ld): the door reads "
+                                 "on past %s; a DOS program would end the book there", s.ctrl_z,
+                                 s.ctrl_z == 1 ? "" : "s", s.ctrl_z == 1 ? "it" : "them", s.ctrl_z_line,
+                                 s.ctrl_z == 1 ? "it" : "them")});
+    if (s.nul)
+        b.damage.push_back({Damage::NulBytes, 0,
+                            text("%ld NUL byte%s (the first on line %ld): the door passes over %s", s.nul,
+                                 s.nul == 1 ? "" : "s", s.nul_line, s.nul == 1 ? "it" : "them")});
+    if (s.empty_note_line) {
+        long e = s.empty_note_entry;
+        std::string now = e >= 1 && static_cast<size_t>(e) <= b.entries.size() ? b.entries[e - 1].note : "";
+        b.damage.push_back({Damage::EmptyLine, e,
+                            text("line %ld, where this entry's note belongs, is empty: the door passes over it, so "
+                                 "the next line (%s) is read as the note and every entry after it pairs up anew",
+                                 s.empty_note_line, now.c_str())});
+    }
 }
 
 }  // namespace
@@ -85,8 +168,17 @@ const char* adm_damage_text(Damage d) {
     case Damage::OutOfOrder: return "out of order";
     case Damage::Duplicate: return "duplicate";
     case Damage::Temporary: return "temporary";
+    case Damage::CtrlZ: return "Ctrl-Z";
+    case Damage::NulBytes: return "NUL bytes";
+    case Damage::EmptyLine: return "empty line";
     }
     return "damage";
+}
+
+std::string adm_finding_text(const AdmFinding& f) {
+    std::string detail = cp437_to_utf8(f.detail.c_str());
+    if (!f.line) return text("%s: %s", adm_damage_text(f.what), detail.c_str());
+    return text("entry %ld: %s: %s", f.line, adm_damage_text(f.what), detail.c_str());
 }
 
 BookRead adm_load_book(long user, AdmBook& b, bool lock_held) {
@@ -96,7 +188,12 @@ BookRead adm_load_book(long user, AdmBook& b, bool lock_held) {
     book_path(name, sizeof name, user);
     b.file = name;
     HostFileInfo fi;
-    if (host_file_info(name, fi) != 0) return BookRead::Missing;
+    if (host_file_info(name, fi) != 0) {
+        // As the door does: a rename cut in two may have left the whole
+        // book under a dead writer's temporary name; opening it restores it.
+        BookFileReader restore;
+        if (!restore.open(name) || host_file_info(name, fi) != 0) return BookRead::Missing;
+    }
     char real[512];
     if (host_find(name, real, sizeof real)) {
         const char* sep = host_last_sep(real);
@@ -128,6 +225,7 @@ BookRead adm_load_book(long user, AdmBook& b, bool lock_held) {
         b.entries.push_back(e);
     }
     if (in.failed()) return BookRead::Unreadable;
+    note_bytes(b, name);
     note_order(b);
     if (lock_held || !adm_book_held(user)) note_temporaries(b, b.file.c_str());
     return BookRead::Ok;
@@ -149,8 +247,22 @@ int adm_book_failure(const AdmBook& b, BookRead r) {
 }
 
 namespace {
+// A book, or the temporary a rename cut in two left in a missing book's
+// place (".PV12.ADD.<pid>.<k>.new"): reading it restores the book.
+long user_of_name(const char* name) {
+    if (name[0] != '.') return book_user_of(name);
+    std::string rest = name + 1;
+    size_t dot = rest.find('.');
+    if (dot == std::string::npos || (dot = rest.find('.', dot + 1)) == std::string::npos) return 0;
+    std::string book = rest.substr(0, dot);
+    long user = book_user_of(book.c_str());
+    size_t n = strlen(name);
+    bool synced = n > 4 && (name[n - 3] | 0x20) == 'n' && (name[n - 2] | 0x20) == 'e' && (name[n - 1] | 0x20) == 'w';
+    return user > 0 && synced && host_is_temporary_of(name, book.c_str()) ? user : 0;
+}
+
 void each_book_name(const char* name, void* ctx) {
-    long user = book_user_of(name);
+    long user = user_of_name(name);
     if (user > 0) static_cast<std::vector<long>*>(ctx)->push_back(user);
 }
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "host/host.h"
 #include "pelvadm/adm.h"
+#include "pelvadm/charset.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ int adm_books(const AdmArgs& args) {
             code = ADM_FILE;
             continue;
         }
-        adm_say("%-6ld %-25s %7lu %9lld %-16s %s", u, b.owner, static_cast<unsigned long>(b.entries.size()), b.bytes,
+        adm_say("%-6ld %-25s %7lu %9lld %-16s %s", u, cp437_to_utf8(b.owner).c_str(), static_cast<unsigned long>(b.entries.size()), b.bytes,
                 when(b.mtime).c_str(), held);
     }
     if (users.empty()) adm_say("no books here");

@@ -58,7 +58,7 @@ void long_lines(const char* path) {
         if (c == '\n') {
             if (len > 256)
                 check_problem("configuration", "line %ld has %ld characters: the reader takes it as pieces of 256, "
-                                               "each a line of its own", line, len);
+                                               "each a line of its own; shorten it", line, len);
             line++;
             len = 0;
         } else if (c != '\r') {
@@ -98,12 +98,14 @@ bool posix_zone(const char* p) {
 
 void time_zone() {
     if (!timezones[0]) {
-        check_ok("time zone", "TimeZone not set: the caller's date line shows the system's own local time");
+        check_warn("time zone", "TimeZone not set: the door says \"Unable to set TZ, so the time may be "
+                                "incorrect.\" at every visit; set it, such as TimeZone TZ=EST5EDT");
         return;
     }
     if (strncmp(timezones, "TZ=", 3) != 0) {
         check_problem("time zone", "TimeZone %s is no TZ= assignment (such as TZ=CST6CDT): the door would not set "
-                                   "the time zone", timezones);
+                                   "the time zone and says \"Unable to set TZ\" at every visit; write it as TZ=EST5EDT or the like",
+                      timezones);
         return;
     }
     const char* zone = timezones + 3;
@@ -114,7 +116,8 @@ void time_zone() {
         return;
     }
     if (host_putenv(timezones) != 0) {
-        check_problem("time zone", "TimeZone %s cannot be put into the environment", timezones);
+        check_problem("time zone", "TimeZone %s cannot be put into the environment: the door says \"Unable to "
+                                   "set TZ\" at every visit; write it as TZ=EST5EDT or the like", timezones);
         return;
     }
     char now[64];
@@ -129,7 +132,8 @@ void settings() {
         if (s.colour) line += std::string(line.empty() ? "" : " ") + s.key + "=" + visible(s.field);
     check_ok("setting", "colours %s", line.c_str());
     check_ok("setting", "int_add \"%s\", fido_add \"%s\", qwk_add \"%s\"", int_add, fido_add, qwk_add);
-    check_ok("setting", "RealNames %s", realnames == 'Y' ? "TRUE" : realnames == 'N' ? "FALSE" : "not set (FALSE)");
+    // The door shows the real name only for RealNames FALSE.
+    check_ok("setting", "RealNames %s", realnames == 'Y' ? "TRUE" : realnames == 'N' ? "FALSE" : "not set (TRUE)");
     check_ok("setting", "SysopName \"%s\", SystemName \"%s\"", kit_control.sysop_name, kit_control.system_name);
 }
 
@@ -155,14 +159,18 @@ void check_configuration() {
     kit_control.kit_config_file = option_config;
     kit_control.kit_config_function = handler;
     kit_init();
-    if (kit_control.kit_error == 4) {
+    HostFileInfo there;
+    const char* bare = host_last_sep(configfile);
+    bool exists = host_file_info(configfile, there) == 0 || host_file_info(bare ? bare + 1 : configfile, there) == 0;
+    if (kit_control.kit_error == 4 && exists) {
+        check_problem("configuration", "%s is there but cannot be read by this user: the door runs with every "
+                                       "setting at its default; make it a plain file the user the BBS runs doors "
+                                       "as can read", configfile);
+    } else if (kit_control.kit_error == 4) {
         check_ok("configuration", "no %s: every setting has its default", configfile);
     } else {
         char real[512];
-        if (!host_find(configfile, real, sizeof real)) {
-            const char* bare = host_last_sep(configfile);
-            host_find(bare ? bare + 1 : configfile, real, sizeof real);
-        }
+        if (!host_find(configfile, real, sizeof real)) host_find(bare ? bare + 1 : configfile, real, sizeof real);
         check_ok("configuration", "%s", real);
         long_lines(real);
     }
@@ -172,7 +180,7 @@ void check_configuration() {
             check_ok("DoorDir", "%s: the books are kept there", kit_control.kit_door_dir);
         else
             check_problem("DoorDir", "%s does not exist: the door would keep the books in the directory the BBS "
-                                     "starts it in", kit_control.kit_door_dir);
+                                     "starts it in; make that folder or correct DoorDir", kit_control.kit_door_dir);
     }
     settings();
     time_zone();

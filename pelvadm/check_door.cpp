@@ -24,7 +24,8 @@ void lock_file() {
     int h = host_open(BOOK_LOCK_FILE, HOST_RDWR, HOST_DENY_NONE);
     if (h < 0) {
         check_problem("lock file", "%s cannot be opened for writing by this user: the door runs unlocked, and "
-                                   "the same caller on two nodes can undo one visit with the other", BOOK_LOCK_FILE);
+                                   "the same caller on two nodes can undo one visit with the other; let the user the BBS runs doors as "
+                                   "write it", BOOK_LOCK_FILE);
         return;
     }
     host_close(h);
@@ -69,8 +70,9 @@ void check_caller_book() {
                    b.file.c_str(), b.owner, user_name);
     else
         check_ok(what, "%s, %lu entries", b.file.c_str(), static_cast<unsigned long>(b.entries.size()));
-    if (!b.damage.empty())
-        check_warn(what, "%s has damage: see pelvadm verify %u", b.file.c_str(), user_number);
+    for (const AdmFinding& d : b.damage)
+        check_warn(what, "%s: %s (pelvadm verify %u, then pelvadm repair %u)", b.file.c_str(),
+                   adm_finding_text(d).c_str(), user_number, user_number);
     if (adm_book_held(user_number))
         check_warn(what, "a door has %s open now: the caller is on a node", b.file.c_str());
 }

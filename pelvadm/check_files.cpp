@@ -28,25 +28,34 @@ void node_record() {
         check_ok(what, "node %u status %u (the BBS marks it in use while the door runs)", node_num, r.status);
 }
 
+// The file's own name as it is on disk ("node.dab" where that is the file).
+const char* disk_name(const char* real) {
+    const char* sep = host_last_sep(real);
+    return sep ? sep + 1 : real;
+}
+
 void node_file() {
     char path[512];
     format_bounded(path, sizeof path, "%sNODE.DAB", ctrl_dir);
     char real[512];
     if (!host_find(path, real, sizeof real)) {
-        check_problem("NODE.DAB", "%s does not exist: the door stops at start-up without it", path);
+        check_problem("NODE.DAB", "%s does not exist: the door stops at start-up without it; is the control "
+                                  "directory (drop file line 5) the BBS's own?", path);
         return;
     }
+    const char* what = disk_name(real);
     int h = host_open(path, HOST_RDWR, HOST_DENY_NONE);
     if (h < 0) {
-        check_problem("NODE.DAB", "%s cannot be opened for reading and writing by this user: let the user the "
-                                  "BBS runs doors as write it", path);
+        check_problem(what, "%s cannot be opened for reading and writing by this user: let the user the "
+                            "BBS runs doors as write it", real);
         return;
     }
     long len = host_length(h);
     if (len < static_cast<long>(sys_nodes) * RECORD)
-        check_problem("NODE.DAB", "%ld bytes, fewer than %u records of 15 bytes", len, sys_nodes);
+        check_problem(what, "%ld bytes, fewer than %u records of 15 bytes: the BBS writes a record for each node; "
+                            "check the node count (drop file line 7) against the BBS's", len, sys_nodes);
     else
-        check_ok("NODE.DAB", "%s, %ld records", real, len / RECORD);
+        check_ok(what, "%s, %ld records", real, len / RECORD);
     nodefile = h;
     if (node_num >= 1 && node_num <= sys_nodes && len >= static_cast<long>(node_num) * RECORD) node_record();
     nodefile = -1;
@@ -55,8 +64,9 @@ void node_file() {
 
 void name_file() {
     if (!bbsio_measure_name_file()) {
-        check_problem("user name file", "%sUSER%sNAME.DAT cannot be read: the door stops at start-up without it",
-                      data_dir, HOST_SEP_STR);
+        check_problem("user name file", "%sUSER%sNAME.DAT cannot be read: the door stops at start-up without it; "
+                                        "is the data directory (drop file line 6) the BBS's own, and can the "
+                                        "user the BBS runs doors as read it?", data_dir, HOST_SEP_STR);
         return;
     }
     const char* name = username(user_number);
@@ -79,14 +89,16 @@ void message_file(const char* what, const char* path) {
         check_warn(what, "%s is a link or not a plain file: the door leaves it alone, its messages unread", path);
         return;
     }
+    char real[512];
+    if (!host_find(path, real, sizeof real)) copy_field(real, path);
     int h = host_open(path, HOST_RDWR, HOST_DENY_NONE);
     if (h < 0) {
-        check_problem(what, "%s cannot be opened for reading and writing: the door could not show and empty it",
-                      path);
+        check_problem(what, "%s cannot be opened for reading and writing: the door could not show and empty it; "
+                            "let the user the BBS runs doors as write it", real);
         return;
     }
     host_close(h);
-    check_ok(what, "%s, %lld bytes waiting", path, fi.size);
+    check_ok(what, "%s, %lld bytes waiting", real, fi.size);
 }
 
 void message_files() {

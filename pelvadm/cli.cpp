@@ -97,6 +97,12 @@ bool adm_user_number(const char* word, long& user) {
     return user >= 1;
 }
 
+bool adm_user_arg(const char* word, long& user) {
+    if (adm_user_number(word, user)) return true;
+    adm_error("%s: not a user number (1 to %ld)", word, BOOK_MAX_USER);
+    return false;
+}
+
 bool adm_enter_door_dir(const AdmArgs& args) {
     if (!args.dir) return true;
     if (host_chdir(args.dir) != 0) {

@@ -5,29 +5,22 @@
 #include "pelvadm/charset.h"
 #include "pelvadm/formats.h"
 
-const AdmFormat* adm_chosen_format(const AdmArgs& args) {
-    const char* name = args.format ? args.format : "vcard";
-    const AdmFormat* f = adm_format(name);
-    if (!f) adm_error("%s: no such format (vcard, csv, ldif, mutt, abook)", name);
-    return f;
-}
-
 int adm_export(const AdmArgs& args) {
     const AdmFormat* f = adm_chosen_format(args);
     if (!f) return ADM_USAGE;
     // The output file is named from where the sysop stands, before the
     // door directory is entered.
     char out_path[1024] = {0};
-    if (args.output && host_fullpath(args.output, out_path, sizeof out_path) != 0) {
-        adm_error("%s: cannot be written", args.output);
-        return ADM_FILE;
+    const bool to_file = args.output && !adm_is_stdout(args.output);
+    if (to_file) {
+        if (int code = adm_output_path(args.output, out_path, sizeof out_path)) return code;
     }
     AdmBook b;
     if (int code = adm_user_book(args, b)) return code;
     std::vector<AdmCard> cards;
     for (const AdmEntry& e : b.entries) cards.push_back({cp437_to_utf8(e.address), cp437_to_utf8(e.note), 0});
     std::string data = f->write(cards);
-    if (!args.output) {
+    if (!to_file) {
         adm_write_stdout(data);
         return ADM_OK;
     }

@@ -15,24 +15,39 @@ std::string adm_write_abook(const std::vector<AdmCard>& cards) {
     return out;
 }
 
-bool adm_read_abook(const std::string& data, std::vector<AdmCard>& cards, std::string& why) {
-    bool entry = false, any = false;
+bool adm_read_abook(const std::string& data, AdmReadOut& out, std::string& why) {
+    bool entry = false, any = false, bad = false;
     std::string name, email, notes;
-    long begun = 0, n = 0;
+    long begun = 0;
     auto finish = [&] {
         if (!entry) return;
-        size_t start = 0;
-        do {
-            size_t comma = email.find(',', start);
-            std::string one = email.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            cards.push_back({one, notes.empty() ? name : notes, begun});
-            start = comma == std::string::npos ? email.size() + 1 : comma + 1;
-        } while (start <= email.size());
         entry = false;
+        size_t count = 0;
+        size_t start = 0;
+        for (;;) {
+            size_t comma = email.find(',', start);
+            std::string one = adm_trim(email.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (!one.empty()) {
+                AdmCard c;
+                c.address = one;
+                c.where = begun;
+                c.address_field = "email";
+                if (!notes.empty()) {
+                    c.note = notes;
+                    c.note_field = "notes";
+                } else if (!name.empty()) {
+                    adm_note_from_name(c, name, "name");
+                }
+                out.card(c);
+                count++;
+            }
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        if (!count) out.left_out(begun, "no address: the entry" + (name.empty() ? "" : " of " + name) + " has no email");
     };
-    for (const std::string& line : adm_lines(data)) {
-        n++;
-        if (line.empty() || line[0] == '#') continue;
+    adm_each_line(data, [&](long n, std::string_view line) {
+        if (bad || line.empty() || line[0] == '#') return;
         if (line[0] == '[') {
             finish();
             any = true;
@@ -41,18 +56,20 @@ bool adm_read_abook(const std::string& data, std::vector<AdmCard>& cards, std::s
             email.clear();
             notes.clear();
             begun = n;
-            continue;
+            return;
         }
         size_t eq = line.find('=');
         if (eq == std::string::npos) {
             why = "line " + std::to_string(n) + " is neither a section nor a key=value line";
-            return false;
+            bad = true;
+            return;
         }
-        std::string key = line.substr(0, eq), v = line.substr(eq + 1);
+        std::string key(line.substr(0, eq)), v(line.substr(eq + 1));
         if (key == "name") name = v;
         else if (key == "email") email = v;
         else if (key == "notes") notes = v;
-    }
+    });
+    if (bad) return false;
     finish();
     if (!any) why = "holds no abook section";
     return any;

@@ -2,7 +2,8 @@
 // object classes top and person, cn, mail and description.  A value that
 // is not plain ASCII safe to write as it is goes out in base64 ("::").
 // Reading unfolds continued lines, decodes base64 values and takes every
-// mail attribute of a record as one entry.
+// address of a record (mail, and Thunderbird's mozillaSecondEmail) as one
+// entry; a record without one, or with bad base64, is named.
 #include "pelvadm/formats.h"
 
 #include <cstdint>
@@ -88,56 +89,102 @@ std::string adm_write_ldif(const std::vector<AdmCard>& cards) {
     return out;
 }
 
-bool adm_read_ldif(const std::string& data, std::vector<AdmCard>& cards, std::string& why) {
-    std::vector<std::pair<long, std::string>> lines;   // unfolded
-    long n = 0;
-    for (const std::string& l : adm_lines(data)) {
-        n++;
-        if (!l.empty() && l[0] == ' ' && !lines.empty() && !lines.back().second.empty())
-            lines.back().second += l.substr(1);
-        else
-            lines.push_back({n, l});
-    }
-    lines.push_back({n + 1, ""});   // the last record ends here
-    std::vector<std::string> mails;
-    std::string cn, description;
+namespace {
+
+// One record as it is read.
+struct Record {
     long begun = 0;
+    std::vector<std::pair<std::string, std::string>> mails;   // attribute, value
+    std::string cn, display, given, sn, description, problem;
     bool any = false;
-    for (const auto& [number, line] : lines) {
-        if (line.empty()) {
-            for (const std::string& m : mails) cards.push_back({m, description.empty() ? cn : description, begun});
-            mails.clear();
-            cn.clear();
-            description.clear();
-            begun = 0;
-            continue;
-        }
-        if (line[0] == '#') continue;
-        size_t colon = line.find(':');
-        if (colon == std::string::npos) {
-            why = "line " + std::to_string(number) + " is no LDIF attribute line";
-            return false;
-        }
-        std::string attr = adm_lower(line.substr(0, line.find(';') < colon ? line.find(';') : colon));
-        std::string value;
-        size_t at = colon + 1;
-        bool encoded = at < line.size() && line[at] == ':';
-        if (encoded) at++;
-        while (at < line.size() && line[at] == ' ') at++;
-        if (encoded) {
-            if (!unbase64(line.substr(at), value)) {
-                why = "line " + std::to_string(number) + " holds bad base64";
-                return false;
+};
+
+bool is_mail(const std::string& attr) { return attr == "mail" || attr == "mozillasecondemail"; }
+
+void finish(Record& r, AdmReadOut& out) {
+    if (!r.any) return;
+    if (!r.problem.empty()) {
+        out.left_out(r.begun, r.problem);
+    } else if (r.mails.empty()) {
+        std::string who = !r.cn.empty() ? r.cn : r.display;
+        out.left_out(r.begun, "no address: the record" + (who.empty() ? "" : " of " + who) + " has no mail");
+    } else {
+        std::string name = !r.cn.empty() ? r.cn : !r.display.empty() ? r.display : adm_trim(r.given + " " + r.sn);
+        const char* name_field = !r.cn.empty() ? "cn" : !r.display.empty() ? "displayName" : "givenName and sn";
+        for (const auto& [attr, value] : r.mails) {
+            AdmCard c;
+            c.address = adm_trim(value);
+            c.where = r.begun;
+            c.address_field = attr == "mail" ? "mail" : "mozillaSecondEmail";
+            if (!r.description.empty()) {
+                c.note = r.description;
+                c.note_field = "description";
+            } else if (!name.empty()) {
+                adm_note_from_name(c, name, name_field);
             }
-        } else {
-            value = line.substr(at);
+            if (!c.address.empty()) out.card(c);
         }
-        if (!begun) begun = number;
-        if (attr == "dn") any = true;
-        if (attr == "mail") mails.push_back(value);
-        else if (attr == "cn") cn = value;
-        else if (attr == "description") description = value;
     }
-    if (!any) why = "holds no LDIF record (dn:)";
-    return any;
+    r = Record{};
+}
+
+// One attribute line into the record; false when it is none.
+bool attribute(long number, const std::string& line, Record& r) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) return false;
+    size_t semi = line.find(';');
+    std::string attr = adm_lower(line.substr(0, semi < colon ? semi : colon));
+    std::string value;
+    size_t at = colon + 1;
+    bool encoded = at < line.size() && line[at] == ':';
+    bool url = at < line.size() && line[at] == '<';
+    if (encoded || url) at++;
+    while (at < line.size() && line[at] == ' ') at++;
+    if (encoded && !unbase64(line.substr(at), value)) {
+        r.problem = "line " + std::to_string(number) + " holds bad base64 (its " + attr + ")";
+    } else if (!encoded) {
+        value = line.substr(at);
+    }
+    if (!r.any) r.begun = number;
+    r.any = true;
+    if (url) return true;   // a value kept elsewhere: no field of a book
+    if (is_mail(attr)) r.mails.push_back({attr, value});
+    else if (attr == "cn") r.cn = value;
+    else if (attr == "displayname") r.display = value;
+    else if (attr == "givenname") r.given = value;
+    else if (attr == "sn") r.sn = value;
+    else if (attr == "description") r.description = value;
+    return true;
+}
+
+}  // namespace
+
+bool adm_read_ldif(const std::string& data, AdmReadOut& out, std::string& why) {
+    Record r;
+    std::string line;   // unfolded
+    long line_number = 0;
+    bool any = false, bad = false;
+    auto take = [&] {
+        if (line.empty() || line[0] == '#' || line == "-") return;
+        if (adm_lower(line.substr(0, 8)) == "version:" && !r.any) return;
+        if (adm_lower(line.substr(0, 3)) == "dn:") any = true;
+        if (!attribute(line_number, line, r) && !bad) {
+            why = "line " + std::to_string(line_number) + " is no LDIF attribute line";
+            bad = true;
+        }
+    };
+    adm_each_line(data, [&](long n, std::string_view l) {
+        if (!l.empty() && l[0] == ' ' && !line.empty()) {
+            line += l.substr(1);
+            return;
+        }
+        take();
+        line = std::string(l);
+        line_number = n;
+        if (l.empty()) finish(r, out);
+    });
+    take();
+    finish(r, out);
+    if (!any && !bad) why = "holds no LDIF record (dn:)";
+    return any && !bad;
 }

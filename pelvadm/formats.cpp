@@ -33,16 +33,37 @@ std::string adm_lower(std::string s) {
     return s;
 }
 
-std::vector<std::string> adm_lines(const std::string& data) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < data.size()) {
-        size_t end = data.find('\n', start);
-        if (end == std::string::npos) end = data.size();
-        std::string line = data.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+bool adm_same_ascii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string adm_trim(std::string_view s) {
+    size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+    return a == std::string_view::npos ? "" : std::string(s.substr(a, b - a + 1));
+}
+
+void adm_each_line(const std::string& data, const std::function<void(long, std::string_view)>& each) {
+    std::string_view all(data);
+    long n = 0;
+    for (size_t start = 0; start < all.size();) {
+        size_t end = all.find('\n', start);
+        if (end == std::string_view::npos) end = all.size();
+        std::string_view line = all.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        each(++n, line);
         start = end + 1;
     }
-    return lines;
+}
+
+void adm_note_from_name(AdmCard& card, const std::string& name, const std::string& field) {
+    card.note = name;
+    card.note_field = field;
+    card.note_is_name = true;
 }

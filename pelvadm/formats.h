@@ -22,13 +22,27 @@
 // All files are UTF-8; the book's code page 437 is converted both ways.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct AdmCard {
     std::string address;   // UTF-8
     std::string note;      // UTF-8; "" when the file had none
     long where = 0;        // line (or record) of the file it came from
+    // The file's own names of the two fields, for messages ("EMAIL",
+    // "E-mail Address"); the note's is the name field's when the note is
+    // the entry's name (note_is_name).
+    std::string address_field = "address", note_field = "note";
+    bool note_is_name = false;
+};
+
+// What a reader finds, as it finds it: a card, or a record it leaves out
+// (its line and why), so that no entry is dropped in silence.
+struct AdmReadOut {
+    std::function<void(AdmCard&)> card;
+    std::function<void(long where, const std::string& why)> left_out;
 };
 
 struct AdmFormat {
@@ -36,7 +50,7 @@ struct AdmFormat {
     const char* what;
     std::string (*write)(const std::vector<AdmCard>& cards);
     // false, with why set, when the data is not in this format at all.
-    bool (*read)(const std::string& data, std::vector<AdmCard>& cards, std::string& why);
+    bool (*read)(const std::string& data, AdmReadOut& out, std::string& why);
 };
 
 // nullptr when there is no format of that name.
@@ -50,17 +64,24 @@ bool adm_is_blank_note(const std::string& note);
 
 // Only A-Z lowered: the names of fields and properties are ASCII.
 std::string adm_lower(std::string s);
+bool adm_same_ascii(std::string_view a, std::string_view b);   // letter case ignored
+std::string adm_trim(std::string_view s);                      // blanks and tabs at both ends
 
-// The lines of a text file, LF or CR LF ending each.
-std::vector<std::string> adm_lines(const std::string& data);
+// Calls each(number, line) for every line of a text file, LF or CR LF
+// ending each, without copying the data.
+void adm_each_line(const std::string& data, const std::function<void(long, std::string_view)>& each);
+
+// The note of a card from its name when the file gives no note: the card
+// remembers that it was the name, and which field.
+void adm_note_from_name(AdmCard& card, const std::string& name, const std::string& field);
 
 std::string adm_write_vcard(const std::vector<AdmCard>& cards);
-bool adm_read_vcard(const std::string& data, std::vector<AdmCard>& cards, std::string& why);
+bool adm_read_vcard(const std::string& data, AdmReadOut& out, std::string& why);
 std::string adm_write_csv(const std::vector<AdmCard>& cards);
-bool adm_read_csv(const std::string& data, std::vector<AdmCard>& cards, std::string& why);
+bool adm_read_csv(const std::string& data, AdmReadOut& out, std::string& why);
 std::string adm_write_ldif(const std::vector<AdmCard>& cards);
-bool adm_read_ldif(const std::string& data, std::vector<AdmCard>& cards, std::string& why);
+bool adm_read_ldif(const std::string& data, AdmReadOut& out, std::string& why);
 std::string adm_write_mutt(const std::vector<AdmCard>& cards);
-bool adm_read_mutt(const std::string& data, std::vector<AdmCard>& cards, std::string& why);
+bool adm_read_mutt(const std::string& data, AdmReadOut& out, std::string& why);
 std::string adm_write_abook(const std::vector<AdmCard>& cards);
-bool adm_read_abook(const std::string& data, std::vector<AdmCard>& cards, std::string& why);
+bool adm_read_abook(const std::string& data, AdmReadOut& out, std::string& why);

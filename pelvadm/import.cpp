@@ -18,26 +18,39 @@ namespace {
 // The damage an import must not write over: it would make the cut or
 // mispaired values of the door's load the book's for good.
 bool blocks_import(Damage d) {
-    return d != Damage::OutOfOrder && d != Damage::Duplicate && d != Damage::Temporary;
+    return d != Damage::OutOfOrder && d != Damage::Duplicate && d != Damage::Temporary && d != Damage::CtrlZ &&
+           d != Damage::NulBytes;
 }
 
-std::vector<AdmImported> entries_of(const std::vector<AdmCard>& cards, const char* file, size_t& left_out) {
-    std::vector<AdmImported> out;
-    for (const AdmCard& c : cards) {
-        AdmImported i{{}, c.where};
+// The file's entries taken in by the door's rules; what cannot be held,
+// and every record the reader leaves out, is named.
+struct Taking {
+    const char* file;
+    AdmImports taken;
+    size_t left_out = 0, named = 0;
+
+    void card(const AdmCard& c) {
+        AdmEntry e{};
         std::string why;
-        if (!adm_card_entry(c, i.entry, why)) {
-            adm_error("%s: entry at line %ld (%s) left out: %s", file, c.where, c.address.c_str(), why.c_str());
+        if (!adm_card_entry(c, e, why)) {
+            adm_error("%s: line %ld: %s left out: %s", file, c.where, c.address.c_str(), why.c_str());
             left_out++;
-            continue;
+            return;
         }
-        if (strlen(i.entry.address) > BOOK_ADDRESS_TYPED)
+        if (!why.empty()) {
+            adm_say("%s: line %ld: %s: %s", file, c.where, c.address.c_str(), why.c_str());
+            named++;
+        }
+        if (strlen(e.address) > BOOK_ADDRESS_TYPED)
             adm_say("%s: line %ld: %s is longer than a caller can type (%lu); kept whole", file, c.where,
                     c.address.c_str(), static_cast<unsigned long>(BOOK_ADDRESS_TYPED));
-        out.push_back(i);
+        taken.add(e, c.where);
     }
-    return out;
-}
+    void record_left_out(long where, const std::string& why) {
+        adm_error("%s: line %ld: left out: %s", file, where, why.c_str());
+        left_out++;
+    }
+};
 
 }  // namespace
 
@@ -45,21 +58,21 @@ int adm_import(const AdmArgs& args) {
     const AdmFormat* f = adm_chosen_format(args);
     if (!f) return ADM_USAGE;
     long user = 0;
-    if (!adm_user_number(args.words[0], user)) {
-        adm_error("%s: not a user number (1 to %ld)", args.words[0], BOOK_MAX_USER);
-        return ADM_USAGE;
-    }
+    if (!adm_user_arg(args.words[0], user)) return ADM_USAGE;
     const char* file = args.words[1];
-    std::string data;
-    if (int code = adm_read_import_file(file, data)) return code;
-    std::vector<AdmCard> cards;
-    std::string why;
-    if (!f->read(data, cards, why)) {
-        adm_error("%s: not a %s file: it %s", file, f->name, why.c_str());
-        return ADM_FILE;
+    Taking t{file, {}, 0, 0};
+    {
+        std::string data;
+        if (int code = adm_read_import_file(file, data)) return code;
+        AdmReadOut out{[&t](AdmCard& c) { t.card(c); },
+                       [&t](long where, const std::string& why) { t.record_left_out(where, why); }};
+        std::string why;
+        if (!f->read(data, out, why)) {
+            adm_error("%s: not a %s file: it %s", file, f->name, why.c_str());
+            return ADM_FILE;
+        }
     }
-    size_t left_out = 0;
-    std::vector<AdmImported> imported = entries_of(cards, file, left_out);
+    const size_t left_out = t.left_out;
 
     if (!adm_enter_door_dir(args)) return ADM_FILE;
     AdmHeldLock lock;
@@ -67,19 +80,19 @@ int adm_import(const AdmArgs& args) {
     book_path(name, sizeof name, user);
     switch (book_lock_take(user, lock.handle)) {
     case BookLock::InUse:
-        adm_error("%s: a door has it open now (its caller is on a node); nothing written", name);
-        return ADM_HELD;
+        return adm_refuse_held(name);
     case BookLock::Unusable:
         adm_error("%s: the book lock cannot be used here; going on without it", name);
         break;
     case BookLock::Taken:
         break;
     }
-    // What the write compares the book on disk with.
-    BookCopy loaded;
-    book_read_copy(name, loaded);
     AdmBook b;
     BookRead r = adm_load_book(user, b, lock.handle >= 0);
+    // What the write compares the book on disk with (once a missing book
+    // was restored from its temporary, as the load does).
+    BookCopy loaded;
+    book_read_copy(name, loaded);
     if (r == BookRead::Missing) {
         if (!args.owner) {
             adm_error("%s: no such book; give the caller's name as the BBS has it with --owner NAME", name);
@@ -108,8 +121,21 @@ int adm_import(const AdmArgs& args) {
                     b.file.c_str());
             break;
         }
-    if (args.replace) b.entries.clear();
-    AdmMerged m = adm_merge(b.entries, imported);
+    if (args.replace && t.taken.items.empty()) {
+        adm_error("%s: nothing taken in from %s; --replace would leave the book empty, so it is left as it was",
+                  b.file.c_str(), file);
+        return ADM_PROBLEM;
+    }
+    if (args.replace && r == BookRead::Ok) {
+        char bak[24];
+        if (!adm_keep_old(b, bak, sizeof bak)) {
+            adm_error("%s: the old book cannot be kept as %s; nothing written", b.file.c_str(), bak);
+            return ADM_FILE;
+        }
+        adm_say("%s: the old book is kept as %s", b.file.c_str(), bak);
+        b.entries.clear();
+    }
+    AdmMerged m = adm_merge(b.entries, t.taken);
     for (const auto& d : m.duplicates)
         adm_say("%s: line %ld: %s is in the book already as %s; left as it is", file, d.where,
                 cp437_to_utf8(d.given.c_str()).c_str(), cp437_to_utf8(d.kept.c_str()).c_str());

@@ -2,6 +2,8 @@
 // into book entries by the door's rules, and merging them into a book.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,29 @@ int adm_read_import_file(const char* path, std::string& data);
 
 // The card as a book entry, by the door's rules: code page 437, leading
 // blanks dropped, a blank note stored as "None", nothing longer than its
-// field.  false, with why set, when the door could not hold it.
+// field.  false, with why set, when the door could not hold it; true with
+// why set when a name that would be the note could not be held and the
+// entry takes the note None instead.  Every why names the file's field.
 bool adm_card_entry(const AdmCard& card, AdmEntry& entry, std::string& why);
+
+// The entries taken from an import file, their text kept once (address
+// and note, each ended by a NUL), so that a file of many small entries
+// takes little more memory than the file itself.
+struct AdmImports {
+    struct Item {
+        uint32_t at;   // of the address in text; the note follows it
+        long where;    // line or record of the file
+    };
+    std::string text;
+    std::vector<Item> items;
+    void add(const AdmEntry& e, long where);
+    const char* address(const Item& i) const { return text.c_str() + i.at; }
+    const char* note(const Item& i) const { return address(i) + strlen(address(i)) + 1; }
+};
+
+// The old book copied whole to PV<user>.BAK before it is replaced; false
+// when it cannot be.
+bool adm_keep_old(const AdmBook& book, char* bak, size_t size);
 
 // Sorts entries by the book comparison, keeping the first of equal ones;
 // returns how many were dropped as duplicates.
@@ -29,10 +52,6 @@ size_t adm_sort_book(std::vector<AdmEntry>& entries);
 // The imported entries merged into the book's: sorted by the book
 // comparison, no two equal; an imported entry equal to one already there
 // (or to an earlier one of the file) is left out and named.
-struct AdmImported {
-    AdmEntry entry;
-    long where;   // line or record of the file
-};
 struct AdmMerged {
     size_t added = 0;
     struct Duplicate {
@@ -41,7 +60,10 @@ struct AdmMerged {
     };
     std::vector<Duplicate> duplicates;
 };
-AdmMerged adm_merge(std::vector<AdmEntry>& book, const std::vector<AdmImported>& imported);
+AdmMerged adm_merge(std::vector<AdmEntry>& book, const AdmImports& imported);
+
+// The message that a door has `book` open now; returns ADM_HELD.
+int adm_refuse_held(const char* book);
 
 // Writes the book (owner, entries) into `name` as the door writes one back
 // (book/book_write_back.h): whole while the book on disk is still `loaded`

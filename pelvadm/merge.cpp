@@ -1,11 +1,8 @@
 // Book entries from import cards, and the merge by the door's own rules:
-// the book comparison decides order and duplicates, and the book is
-// written whole like the door's write-back.
+// the book comparison decides order and duplicates.
 #include <algorithm>
-#include <utility>
 
 #include "book/book_compare.h"
-#include "book/book_write_back.h"
 #include "book/book_writer.h"
 #include "common/bounded.h"
 #include "host/host.h"
@@ -24,38 +21,59 @@ bool less(const AdmEntry& a, const AdmEntry& b) { return book_compare(a.address,
 
 }  // namespace
 
+namespace {
+
+// "its address (EMAIL)", "its name (FN), which would be its note,"
+std::string field(const char* what, const std::string& name) { return std::string("its ") + what + " (" + name + ")"; }
+
+// The text in code page 437 with the leading blanks dropped (the door's
+// reader drops them from every line after the first: stored with them, the
+// entry would come back without); false, with why, when it cannot be held.
+bool book_text(const std::string& utf8, size_t size, std::string& out, std::string& why) {
+    std::string problem;
+    if (!utf8_to_cp437(utf8, out, problem)) {
+        why = problem;
+        return false;
+    }
+    out = without_leading_blanks(out);
+    if (out.size() >= size) {
+        why = "has " + std::to_string(out.size()) + " characters; a book holds " + std::to_string(size - 1);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool adm_card_entry(const AdmCard& card, AdmEntry& entry, std::string& why) {
     std::string address, note, problem;
-    if (!utf8_to_cp437(card.address, address, problem)) {
-        why = "its address " + problem;
+    why.clear();
+    if (!book_text(card.address, sizeof entry.address, address, problem)) {
+        why = field("address", card.address_field) + " " + problem;
         return false;
     }
-    if (!utf8_to_cp437(card.note, note, problem)) {
-        why = "its note " + problem;
-        return false;
-    }
-    // The door's reader drops the blanks in front of every line after the
-    // first: stored with them, the entry would come back without.
-    address = without_leading_blanks(address);
-    note = without_leading_blanks(note);
     if (address.empty()) {
         why = "it has no address";
         return false;
     }
-    if (address.size() >= sizeof entry.address) {
-        why = "its address has " + std::to_string(address.size()) + " characters; a book holds " +
-              std::to_string(sizeof entry.address - 1);
-        return false;
-    }
-    if (note.size() >= sizeof entry.note) {
-        why = "its note has " + std::to_string(note.size()) + " characters; a book holds " +
-              std::to_string(sizeof entry.note - 1);
-        return false;
+    if (!book_text(card.note, sizeof entry.note, note, problem)) {
+        if (!card.note_is_name) {
+            why = field("note", card.note_field) + " " + problem;
+            return false;
+        }
+        why = "its name (" + card.note_field + "), which would be its note, " + problem + "; kept with the note None";
+        note.clear();
     }
     if (book_is_blank(note.c_str())) note = "None";
     copy_field(entry.address, address.c_str());
     copy_field(entry.note, note.c_str());
     return true;
+}
+
+void AdmImports::add(const AdmEntry& e, long where) {
+    items.push_back({static_cast<uint32_t>(text.size()), where});
+    text.append(e.address).push_back('\0');
+    text.append(e.note).push_back('\0');
 }
 
 size_t adm_sort_book(std::vector<AdmEntry>& entries) {
@@ -67,43 +85,39 @@ size_t adm_sort_book(std::vector<AdmEntry>& entries) {
     return dropped;
 }
 
-AdmMerged adm_merge(std::vector<AdmEntry>& book, const std::vector<AdmImported>& imported) {
-    struct Item {
-        AdmEntry entry;
-        long where;   // 0: from the book
-    };
-    std::vector<Item> all;
-    all.reserve(book.size() + imported.size());
-    for (const AdmEntry& e : book) all.push_back({e, 0});
-    for (const AdmImported& i : imported) all.push_back({i.entry, i.where});
-    // Stable: of equal addresses the book's own entry stays, else the one
-    // that comes first in the file.
-    std::stable_sort(all.begin(), all.end(), [](const Item& a, const Item& b) { return less(a.entry, b.entry); });
+AdmMerged adm_merge(std::vector<AdmEntry>& book, const AdmImports& imported) {
+    adm_sort_book(book);
+    // The file's entries in book order, the first of equal ones first.
+    std::vector<uint32_t> order(imported.items.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return book_compare(imported.address(imported.items[a]), imported.address(imported.items[b])) < 0;
+    });
     AdmMerged m;
-    book.clear();
-    for (const Item& it : all) {
-        if (!book.empty() && book_compare(book.back().address, it.entry.address) == 0) {
-            if (it.where) m.duplicates.push_back({it.where, it.entry.address, book.back().address});
+    std::vector<AdmEntry> out;
+    out.reserve(book.size() + order.size());
+    size_t b = 0, f = 0;
+    // Of equal addresses the book's own entry stays, else the one that
+    // comes first in the file.
+    while (b < book.size() || f < order.size()) {
+        const AdmImports::Item* item = f < order.size() ? &imported.items[order[f]] : nullptr;
+        bool from_book = b < book.size() && (!item || book_compare(book[b].address, imported.address(*item)) <= 0);
+        if (from_book) {
+            out.push_back(book[b++]);
             continue;
         }
-        book.push_back(it.entry);
-        if (it.where) m.added++;
+        f++;
+        const char* address = imported.address(*item);
+        if (!out.empty() && book_compare(out.back().address, address) == 0) {
+            m.duplicates.push_back({item->where, address, out.back().address});
+            continue;
+        }
+        AdmEntry e{};
+        copy_field(e.address, address);
+        copy_field(e.note, imported.note(*item));
+        out.push_back(e);
+        m.added++;
     }
+    book.swap(out);
     return m;
-}
-
-AdmHeldLock::~AdmHeldLock() {
-    if (handle >= 0) host_close(handle);
-}
-
-bool adm_write_book(const char* name, BookCopy& loaded, const char* owner, const std::vector<AdmEntry>& entries) {
-    BookCopy ours;
-    copy_field(ours.owner, owner);
-    ours.entries.reserve(entries.size());
-    for (const AdmEntry& e : entries) ours.entries.push_back(book_entry_of(e));
-    BookWriteBack r = book_write_back(name, loaded, std::move(ours));
-    if (r == BookWriteBack::Merged)
-        adm_say("%s was changed by another program meanwhile; its changes and these were both kept (%lu entries)", name,
-                static_cast<unsigned long>(loaded.entries.size()));
-    return r != BookWriteBack::Failed;
 }

@@ -5,11 +5,11 @@
 #include "book/book_writer.h"
 #include "common/bounded.h"
 #include "host/host.h"
+#include "pelvadm/adm.h"
 #include "pelvadm/charset.h"
 #include "pelvadm/import.h"
 
 namespace {
-
 
 // Control bytes taken out of a field (a note left blank by it is written
 // as "None" by the book writer).
@@ -22,44 +22,22 @@ void clean(char* field) {
     *to = '\0';
 }
 
-bool copy_old(const AdmBook& b, const char* to) {
-    HostTextIn in;
-    HostTextOut out;
-    if (!in.open(b.file.c_str()) || !out.open(to)) return false;
-    unsigned char piece[4096];
-    size_t n = 0;
-    for (int c; (c = in.get()) >= 0;) {
-        piece[n++] = static_cast<unsigned char>(c);
-        if (n == sizeof piece) {
-            out.put_raw(piece, n);
-            n = 0;
-        }
-    }
-    out.put_raw(piece, n);
-    return !in.failed() && out.commit();
-}
-
 }  // namespace
 
 int adm_repair(const AdmArgs& args) {
     long user = 0;
-    if (!adm_user_number(args.words[0], user)) {
-        adm_error("%s: not a user number (1 to %ld)", args.words[0], BOOK_MAX_USER);
-        return ADM_USAGE;
-    }
+    if (!adm_user_arg(args.words[0], user)) return ADM_USAGE;
     if (!adm_enter_door_dir(args)) return ADM_FILE;
     AdmHeldLock lock;
     char name[16];
     book_path(name, sizeof name, user);
-    if (book_lock_take(user, lock.handle) == BookLock::InUse) {
-        adm_error("%s: a door has it open now (its caller is on a node); nothing written", name);
-        return ADM_HELD;
-    }
-    // What the write compares the book on disk with.
-    BookCopy loaded;
-    book_read_copy(name, loaded);
+    if (book_lock_take(user, lock.handle) == BookLock::InUse) return adm_refuse_held(name);
     AdmBook b;
     BookRead r = adm_load_book(user, b, lock.handle >= 0);
+    // What the write compares the book on disk with (once a missing book
+    // was restored from its temporary, as the load does).
+    BookCopy loaded;
+    book_read_copy(name, loaded);
     if (r != BookRead::Ok) return adm_book_failure(b, r);
     if (b.damage.empty()) {
         adm_say("%s: no damage; left as it is", b.file.c_str());
@@ -86,8 +64,7 @@ int adm_repair(const AdmArgs& args) {
     }
     size_t twice = adm_sort_book(kept);
     char bak[24];
-    format_bounded(bak, sizeof bak, "PV%ld.BAK", user);
-    if (!copy_old(b, bak)) {
+    if (!adm_keep_old(b, bak, sizeof bak)) {
         adm_error("%s: the old book cannot be kept as %s; nothing written", b.file.c_str(), bak);
         return ADM_FILE;
     }

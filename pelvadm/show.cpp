@@ -2,17 +2,6 @@
 #include "pelvadm/adm.h"
 #include "pelvadm/charset.h"
 
-int adm_user_book(const AdmArgs& args, AdmBook& book) {
-    long user = 0;
-    if (!adm_user_number(args.words[0], user)) {
-        adm_error("%s: not a user number (1 to %ld)", args.words[0], BOOK_MAX_USER);
-        return ADM_USAGE;
-    }
-    if (!adm_enter_door_dir(args)) return ADM_FILE;
-    BookRead r = adm_load_book(user, book);
-    return r == BookRead::Ok ? ADM_OK : adm_book_failure(book, r);
-}
-
 int adm_show(const AdmArgs& args) {
     AdmBook b;
     if (int code = adm_user_book(args, b)) return code;

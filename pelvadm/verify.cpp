@@ -17,13 +17,7 @@ int verify_one(long user) {
         adm_say("%s: ok (%lu entries)", b.file.c_str(), static_cast<unsigned long>(b.entries.size()));
         return ADM_OK;
     }
-    for (const AdmFinding& d : b.damage) {
-        std::string detail = cp437_to_utf8(d.detail.c_str());
-        if (d.line)
-            adm_say("%s: entry %ld: %s: %s", b.file.c_str(), d.line, adm_damage_text(d.what), detail.c_str());
-        else
-            adm_say("%s: %s: %s", b.file.c_str(), adm_damage_text(d.what), detail.c_str());
-    }
+    for (const AdmFinding& d : b.damage) adm_say("%s: %s", b.file.c_str(), adm_finding_text(d).c_str());
     adm_say("%s: damaged; pelvadm repair %ld rewrites it (the old file is kept as PV%ld.BAK)", b.file.c_str(),
             user, user);
     return ADM_PROBLEM;
@@ -35,10 +29,7 @@ int adm_verify(const AdmArgs& args) {
     std::vector<long> users;
     for (const char* w : args.words) {
         long u = 0;
-        if (!adm_user_number(w, u)) {
-            adm_error("%s: not a user number (1 to %ld)", w, BOOK_MAX_USER);
-            return ADM_USAGE;
-        }
+        if (!adm_user_arg(w, u)) return ADM_USAGE;
         users.push_back(u);
     }
     if (!adm_enter_door_dir(args)) return ADM_FILE;

@@ -18,7 +18,7 @@ echo "== building the door and the BBS stand-in"
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELV_TESTS=OFF -DPELV_SANITIZE=OFF \
     -DPELV_FUZZ=OFF -DPELV_BENCH=OFF >/dev/null
 cmake --build build-release -j "${PELV_JOBS:-$(nproc 2>/dev/null || echo 2)}" \
-    --target pelvane baja mkbbs bbsnode rundoor
+    --target pelvane pelvadm baja mkbbs bbsnode rundoor
 bin="$top/build-release/bin"
 
 bbs=${1:-$(mktemp -d /tmp/pelvane-demo.XXXXXX)}
@@ -96,5 +96,8 @@ fi
 echo
 echo "The caller's address book now ($door_dir/PV12.ADD):"
 sed 's/\r$//; s/^/  /' "$door_dir/PV12.ADD"
+echo
+echo "Check a set-up as a sysop would before its first caller:"
+echo "  $bin/pelvadm check $bbs/node3/ --dir $door_dir"
 echo
 echo "The sample BBS stays in $bbs (remove it with: rm -r $bbs)."

@@ -377,6 +377,95 @@ def screen_seeds():
         put("screen_keys", name, bytes([flags, rows]) + parts(bk, keys, real))
 
 
+def import_seeds():
+    """The import forms of tests/pelvadm/import_forms_test.cpp and their broken kinds."""
+    vcard = {
+        "v40": "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nEMAIL:ann@example.org\r\nNOTE:a\\, b\r\nEND:VCARD\r\n",
+        "v21-qp": "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=FC=\r\nrgen\r\n"
+                  "EMAIL;INTERNET:j@example.org\r\nNOTE;ENCODING=QUOTED-PRINTABLE:Caf=C3=A9=\r\n owner\r\nEND:VCARD\r\n",
+        "lower-bom": "\xef\xbb\xbfbegin:vcard\r\nfn:Jo\r\nemail;type=INTERNET:jo@example.org\r\nend:vcard\r\n",
+        "no-end": "BEGIN:VCARD\r\nEMAIL:cut@example.org\r\nBEGIN:VCARD\r\nEMAIL:ok@example.org\r\nEND:VCARD\r\n",
+        "agent": "BEGIN:VCARD\r\nEMAIL:boss@x.example\r\nAGENT:\r\nBEGIN:VCARD\r\nEMAIL:a@x.example\r\nEND:VCARD\r\n"
+                 "END:VCARD\r\n",
+        "folded": "BEGIN:VCARD\r\nEMAIL:fold\r\n @example.org\r\nNOTE:long\r\n\tnote\r\nEND:VCARD\r\n",
+        "nested": "BEGIN:VCARD\r\n" * 20 + "EMAIL:deep@x.example\r\n" + "END:VCARD\r\n" * 20,
+    }
+    for name, data in vcard.items():
+        put("import_vcard", name, data)
+    csv = {
+        "thunderbird": "First Name,Last Name,Display Name,Primary Email,Secondary Email,Notes\r\n"
+                       "Ann,Lee,Ann Lee,ann@example.org,al@work.example,met\r\n",
+        "webmail": "\"First Name\",\"Last Name\",\"E-mail Address\",\"Notes\"\r\n\"Cy\",\"Dahl\",\"cy@x.example\",\"a, b\"\r\n",
+        "semicolon-bom": "\xef\xbb\xbfName;E-mail;Notes\r\nFay;fay@x.example;\"a; b\"\r\n",
+        "tabs": "email\tname\nGus@x.example\tGus\n",
+        "abook": "\"Ida \"Bee\" Jones\",\"ida@x.example,i2@x.example\",\"\",\"likes \"jazz\", a lot\",\"\"\n",
+        "broken-quote": "name,email\n\"Kim,kim@x.example\nLou,lou@x.example\n",
+        "guarded": "\"'=x\",\"'=x@y.example\",\"\",\"'+1\",\"\"\n",
+        "multi": "Name,E-mail 1 - Value\nEd,ed@x.example ::: e2@x.example\n",
+    }
+    for name, data in csv.items():
+        put("import_csv", name, data)
+    put("import_csv", "utf16", b"\xff\xfe" + "Name\tE-mail\r\nHal\thal@x.example\r\n".encode("utf-16-le"))
+    ldif = {
+        "thunderbird": "dn: cn=Pat,mail=pat@x.example\nobjectclass: person\ncn: Pat\nmail: pat@x.example\n"
+                       "mozillaSecondEmail: pq@x.example\n\ndn: cn=None\ncn: None\n",
+        "base64": "version: 1\n\ndn:: Y249SsO8cmdlbg==\ncn:: SsO8cmdlbg==\nmail: j@x.example\ndescription:: Q2Fmw6k=\n",
+        "bad-base64": "dn: cn=x\nmail:: !!!\n\ndn: cn=y\nmail: y@x.example\n",
+        "folded": "dn: cn=a\nmail: fold\n @x.example\ndescription: d\n",
+    }
+    for name, data in ldif.items():
+        put("import_ldif", name, data)
+    mutt = {
+        "groups": "alias -group friends -group bbs rae Rae Sun <rae@x.example>\nalias sam sam@x.example (Sam)\n",
+        "escaped": 'alias q "He said \\\\"hi\\\\" \\\\\\\\ back" <q@x.example>\nalias s "a\\; b \\# c" <s@x.example>\n',
+        "fidonet": 'alias bob Fido <"Bob Miller@2:250/14">\nalias d QWK <"Dana Reader"@PELVDEMO>\n',
+        "list": "alias team a@x.example, \"B, C\" <b@x.example>, c@x.example # the team\n",
+    }
+    for name, data in mutt.items():
+        put("import_mutt", name, data)
+    abook = {
+        "plain": "# abook addressbook file\n\n[format]\nprogram=abook\nversion=0.6.1\n\n[0]\nname=Jo Ann\n"
+                 "email=Jo Ann@1:2/3,jo@x.example\nnotes=Her node\n\n[1]\nname=No Mail\n",
+    }
+    for name, data in abook.items():
+        put("import_abook", name, data)
+
+
+def verify_seeds():
+    """Books as verify meets them, the damaged kinds included."""
+    books = {
+        "sound": "Test Caller\r\na@x.example\r\nA\r\nb@x.example\r\nB\r\n",
+        "ctrl-z-inside": "Test Caller\r\na@x.example\r\nA\r\n\x1ab@x.example\r\nB\r\n",
+        "ctrl-z-at-end": "Test Caller\r\na@x.example\r\nA\r\n\x1a",
+        "nul": "Test Caller\r\na@x.\x00example\r\nA\r\n",
+        "cr-only": "Test Caller\ra@x.example\rA\r",
+        "empty-owner": "\r\na@x.example\r\nA\r\n",
+        "empty-note-line": "Test Caller\r\na@x.example\r\n\r\nb@x.example\r\nB\r\n",
+        "lone-address": "Test Caller\r\na@x.example\r\nA\r\nlone@x.example\r\n",
+        "out-of-order": "Test Caller\r\nz@x.example\r\nZ\r\na@x.example\r\nA\r\n",
+        "long-fields": "Test Caller\r\n" + "a" * 90 + "\r\n" + "n" * 50 + "\r\n",
+    }
+    for name, data in books.items():
+        put("adm_verify", name, data)
+
+
+def mount_seeds():
+    """Mount tables and GlusterFS clients' arguments and logs as Linux shows them."""
+    nfs = ("22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+           "40 22 0:40 / /srv/bbs rw,relatime shared:20 - nfs4 server:/bbs "
+           "rw,vers=4.2,rsize=1048576,hard,proto=tcp,local_lock=none,addr=10.0.0.1\n"
+           "41 22 0:41 / /mnt/with\\040blank rw - nfs server:/x rw,noac,noacl,local_lock=all\n")
+    put("check_mounts", "nfs", parts(nfs, "/srv/bbs/xtrn/pelvane", "", ""))
+    put("check_mounts", "escaped-blank", parts(nfs, "/mnt/with blank/xtrn", "", ""))
+    gluster = "50 22 0:50 / /gluster rw,relatime - fuse.glusterfs server:/vol rw,user_id=0,allow_other\n"
+    log = ("Final graph:\n+------------------------------------------------------------------------------+\n"
+           "  1: volume vol-client-0\n  2:     type protocol/client\n  5: volume vol-write-behind\n"
+           "  6:     type performance/write-behind\n"
+           "+------------------------------------------------------------------------------+\n")
+    put("check_mounts", "gluster", parts(gluster, "/gluster/bbs", "--attribute-timeout=0\n--entry-timeout=0", log))
+    put("check_mounts", "cifs", parts("60 22 0:60 / /smb rw - cifs //srv/bbs rw,cache=strict,nobrl\n", "/smb/a", "", ""))
+
+
 def main():
     text_and_key_seeds()
     screen_seeds()
@@ -388,6 +477,9 @@ def main():
     converter_seeds()
     message_seeds()
     node_seeds()
+    import_seeds()
+    verify_seeds()
+    mount_seeds()
 
 
 if __name__ == "__main__":

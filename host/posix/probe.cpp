@@ -50,8 +50,13 @@ const FsMagic kFileSystems[] = {
 int host_file_info(const char* path, HostFileInfo& out) {
     out = HostFileInfo{};
     std::string real;
-    if (!real_path(path, real)) return -1;
     struct stat st;
+    if (!real_path(path, real)) {
+        // A link to nothing is no file to the case-blind look-up, but it
+        // is there under its name as written.
+        if (path && *path && lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) out.link = true;
+        return out.link ? 0 : -1;
+    }
     if (lstat(real.c_str(), &st) != 0) return -1;
     out.link = S_ISLNK(st.st_mode);
     if (out.link && stat(real.c_str(), &st) != 0) return 0;   // a dangling link

@@ -121,11 +121,11 @@ void sync_dir(const std::string& dir) {
 
 std::string temp_base(const std::string& target) { return base_of(target).substr(0, 200); }
 
-void remove_stale_temporaries(const std::string& target) {
+void remove_stale_temporaries(const std::string& target, bool keep_synced) {
     const std::string dir = dir_of(target), base = temp_base(target);
     std::vector<std::string> found;
     list_names(dir, [&](const char* n) {
-        if (is_temporary_name(n, base)) found.push_back(n);
+        if (is_temporary_name(n, base, keep_synced ? kWriting : nullptr)) found.push_back(n);
     });
     for (const std::string& name : found) remove_if_unheld(join(dir, name));
 }
@@ -136,29 +136,43 @@ struct Candidate {
     std::string path;
     Fd fd;
     struct timespec written;
+    bool dead = false;   // its lock taken here: no live writer's
 };
 
 bool newer(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
 
+// The dead writers' temporaries older than the one put in place go
+// first: should this rename be lost in a crash as well, a later restore
+// finds only the newest, never an older book.
+void remove_older(std::vector<Candidate>& found, const Candidate& best) {
+    for (Candidate& c : found)
+        if (&c != &best && c.dead && newer(best.written, c.written) && names_file(c.path.c_str(), c.fd.get()))
+            host_sys.unlink(c.path.c_str());
+}
+
 bool restore_replaced(const std::string& target, bool (*whole)(const char*)) {
     const std::string dir = dir_of(target), base = temp_base(target);
     std::vector<Candidate> found;
     list_names(dir, [&](const char* n) {
-        if (is_temporary_name(n, base, kSynced)) found.push_back(Candidate{join(dir, n), Fd(), {}});
+        if (is_temporary_name(n, base, kSynced)) found.push_back(Candidate{join(dir, n), Fd(), {}, false});
     });
     Candidate* best = nullptr;
     for (Candidate& c : found) {
         c.fd = Fd(open_retry(c.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0));
         struct stat st;
-        if (!c.fd.valid() || host_sys.fstat(c.fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) continue;
+        // A second name makes it a file someone else also reaches: never
+        // the book's.
+        if (!c.fd.valid() || host_sys.fstat(c.fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) continue;
         if (try_flock(c.fd.get(), LOCK_EX) != 0) continue;   // a live writer's
-        if (!whole(c.path.c_str())) continue;
+        c.dead = true;
         c.written = st.st_mtim;
+        if (st.st_size == 0 || !whole(c.path.c_str())) continue;
         if (!best || newer(c.written, best->written)) best = &c;
     }
     if (!best || !names_file(best->path.c_str(), best->fd.get())) return false;
+    remove_older(found, *best);
     // Only while the target is still missing: a writer that put a new file
     // there meanwhile wins.  (Writers of a book hold its book lock, as the
     // readers that restore one do.)

@@ -24,16 +24,17 @@ std::string temp_base(const std::string& target);
 
 // Removes every temporary of `target` that no live writer holds (any pid,
 // any k, letter case ignored).  A temporary whose lock is held is never
-// touched.
-void remove_stale_temporaries(const std::string& target);
+// touched.  keep_synced: the synced (".new") ones stay.
+void remove_stale_temporaries(const std::string& target, bool keep_synced = false);
 
 // Renames the synced temporary at tmp to its ".new" name (tmp receives
 // it); false when it could not be renamed.
 bool mark_synced(char* tmp, size_t tmpsz);
 
-// Puts the newest ".new" temporary of `target` that no live writer holds and
-// whole() accepts in the missing target's place (a rename cut in two),
-// and syncs the folder.  false when none qualifies or the target exists.
+// Puts the newest ".new" temporary of `target` that no live writer holds,
+// that has one name and whole() accepts in the missing target's place (a
+// rename cut in two), and syncs the folder; the dead writers' older ones
+// go before it.  false when none qualifies or the target exists.
 bool restore_replaced(const std::string& target, bool (*whole)(const char*));
 
 // Creates a fresh temporary for `target` with O_EXCL and takes its lock;

@@ -106,7 +106,9 @@ bool HostTextOut::commit(HostDurability durability) {
     hostio::unregister_writer(this);
     if (!placed) return false;
     if (synced) hostio::sync_dir(hostio::dir_of(path_));
-    if (target_missing_) hostio::remove_stale_temporaries(path_);
+    // A synced one it was not built from may hold a book that a reader
+    // never restored: beside the target now, the next writer clears it.
+    if (target_missing_) hostio::remove_stale_temporaries(path_, true);
     return true;
 }
 

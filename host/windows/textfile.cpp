@@ -69,10 +69,11 @@ bool is_temporary_of(const char* name, const std::string& base, const char* suff
            all_digits(dot + 1, static_cast<size_t>(end - dot - 1));
 }
 
-void remove_stale_temporaries(const std::string& dir, const std::string& base) {
+// keep_synced: the synced (".new") ones stay.
+void remove_stale_temporaries(const std::string& dir, const std::string& base, bool keep_synced = false) {
     std::vector<std::string> stale;
     winio::each_entry(dir, [&](const char* n, DWORD a) {
-        if (winio::is_regular(a) && is_temporary_of(n, base)) stale.push_back(n);
+        if (winio::is_regular(a) && is_temporary_of(n, base, keep_synced ? kWriting : nullptr)) stale.push_back(n);
     });
     // A live writer's temporary is open without delete sharing: this fails.
     for (const std::string& n : stale) host_sys.DeleteFileA(winio::join(dir, n).c_str());
@@ -102,7 +103,10 @@ bool mark_synced(char* tmp, size_t tmpsz) {
 }
 
 // The newest whole temporary of a missing target that no live writer
-// holds (a live writer's shares nothing, so it cannot be opened here).
+// holds (a live writer's shares nothing, so it cannot be opened here) and
+// that has one name (a second name makes it a file someone else also
+// reaches).  The older ones that could be opened go: should the move be
+// lost in a crash as well, a later restore never brings an older book back.
 std::string newest_whole_temporary(const std::string& dir, const std::string& base, bool (*whole)(const char*)) {
     std::vector<std::string> names;
     winio::each_entry(dir, [&](const char* n, DWORD a) {
@@ -110,6 +114,7 @@ std::string newest_whole_temporary(const std::string& dir, const std::string& ba
     });
     std::string best;
     long long best_written = 0;
+    std::vector<std::pair<std::string, long long>> dead;
     for (const std::string& n : names) {
         std::string path = winio::join(dir, n);
         long long written = 0;
@@ -118,14 +123,17 @@ std::string newest_whole_temporary(const std::string& dir, const std::string& ba
                                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
             unsigned long attributes = 0, links = 0;
             if (!h.valid() || !host_sys.GetFileInformationByHandle(h.get(), &attributes, &links, &written)) continue;
-            if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+            if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || links != 1) continue;
         }
+        dead.push_back({path, written});
         if (!whole(path.c_str())) continue;
         if (best.empty() || written > best_written) {
             best = path;
             best_written = written;
         }
     }
+    for (const auto& d : dead)
+        if (!best.empty() && d.second < best_written) host_sys.DeleteFileA(d.first.c_str());
     return best;
 }
 
@@ -211,7 +219,10 @@ bool HostTextOut::commit(HostDurability durability) {
     if (!moved) host_sys.DeleteFileA(tmp_);
     tmp_[0] = '\0';
     untrack(this);
-    if (moved && target_missing_) remove_stale_temporaries(winio::dir_of(path_), winio::base_of(path_).substr(0, 200));
+    // A synced one it was not built from may hold a book that a reader
+    // never restored: beside the target now, the next writer clears it.
+    if (moved && target_missing_)
+        remove_stale_temporaries(winio::dir_of(path_), winio::base_of(path_).substr(0, 200), true);
     return moved;
 }
 

@@ -132,8 +132,15 @@ TEST_F(BookLoad, LineRulesOfTheFormat) {
         {"only CR line ends: one line", "JOHN DOE\na@b\rnote\r", {{"a@bnote", ""}}},
         {"no line ends at all: the name only", "JOHN DOE", {}},
         {"name line only", "JOHN DOE\r\n", {}},
-        {"Ctrl-Z ends the file", "JOHN DOE\r\na@b\r\nnote\r\n\x1a" "c@d\r\nlost\r\n", {{"a@b", "note"}}},
-        {"Ctrl-Z inside a line", "JOHN DOE\r\na@b\r\nno\x1ate\r\nc@d\r\n", {{"a@b", "no"}}},
+        // A Ctrl-Z before more entries is passed over: the write-back
+        // would lose every entry after it.
+        {"Ctrl-Z before more entries", "JOHN DOE\r\na@b\r\nnote\r\n\x1a" "c@d\r\nkept\r\n",
+         {{"a@b", "note"}, {"c@d", "kept"}}},
+        {"Ctrl-Z inside a line", "JOHN DOE\r\na@b\r\nno\x1ate\r\nc@d\r\n", {{"a@b", "note"}, {"c@d", ""}}},
+        {"Ctrl-Z bytes and blanks before an entry", "JOHN DOE\r\na@b\r\nn\r\n\x1a \x1a\r\n\x1a\tc@d\r\nm\r\n",
+         {{"a@b", "n"}, {"c@d", "m"}}},
+        {"Ctrl-Z as the last byte ends the file", "JOHN DOE\r\na@b\r\nnote\r\n\x1a", {{"a@b", "note"}}},
+        {"Ctrl-Z, then only white space", "JOHN DOE\r\na@b\r\nno\x1a  \r\n\r\n\x1a", {{"a@b", "no"}}},
         {"NUL bytes ignored", bytes("JOHN DOE\r\n\0a@b\0\r\n\0\0\r\nnote\r\n"), {{"a@b", "note"}}},
         {"an address with a blank inside", "JOHN DOE\r\nJo Ann@1:2/3\r\nFido\r\n", {{"Jo Ann@1:2/3", "Fido"}}},
         {"file order kept, duplicates too", "JOHN DOE\r\nz\r\n1\r\na\r\n2\r\nA\r\n3\r\n",
@@ -177,7 +184,7 @@ TEST_F(BookLoad, AddressDatWithBadBytesIsCopiedAndReadSafely) {
         {"long lines, NUL, CRs, no last line end", huge + "\n" + bytes("n\0te\r\r\r") + huge,
          {{std::string(74, 'y'), "nte" + std::string(36, 'y')}}},
         {"only CR line ends", "a@b\rnote\rc@d\r", {{"a@bnotec@d", ""}}},
-        {"Ctrl-Z in the middle", "a@b\nn1\n\x1a" "c@d\nn2\n", {{"a@b", "n1"}}},
+        {"Ctrl-Z in the middle", "a@b\nn1\n\x1a" "c@d\nn2\n", {{"a@b", "n1"}, {"c@d", "n2"}}},
         {"no line end at all", "lonely@bbs", {{"lonely@bbs", ""}}},
         {"empty", "", {}},
     };

@@ -153,8 +153,9 @@ TEST(CnvProgram, ConvertsTheContentOfOldFiles) {
         {"NUL bytes ignored", "N\0ul\r\na@\0b\r\n\0\0\r\nc@d\r\n"s,
          "Nul\r\na@b\r\nNone\r\nc@d\r\nNone\r\n"},
         {"only CR line ends: one name line", "Cr\ra@b\rc@d\r", "Cra@bc@d\r\n"},
-        {"Ctrl-Z ends the file", "Zee\r\na@b\r\n\x1a" "c@d\r\n",
-         "Zee\r\na@b\r\nNone\r\n"},
+        {"Ctrl-Z before more addresses passed over", "Zee\r\na@b\r\n\x1a" "c@d\r\n",
+         "Zee\r\na@b\r\nNone\r\nc@d\r\nNone\r\n"},
+        {"Ctrl-Z at the end ends the file", "Zee\r\na@b\r\n\x1a", "Zee\r\na@b\r\nNone\r\n"},
         {"empty file: an empty name line", "", "\r\n"},
     };
     CnvDir dir;

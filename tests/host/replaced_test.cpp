@@ -65,6 +65,8 @@ TEST(Replaced, ACutRenameIsRestoredFromTheNewestWholeTemporary) {
     in.close();
     EXPECT_EQ(dir.read("PV12.ADD"), "Test Caller\r\nnew@example.org\r\nNew\r\n");
     EXPECT_TRUE(dir.exists(".PV12.ADD.4245.0.new")) << "a live writer's temporary is never touched";
+    EXPECT_FALSE(dir.exists(".PV12.ADD.4242.0.new")) << "an older one goes before the newest is put in place";
+    EXPECT_TRUE(dir.exists(".PV12.ADD.4244.0.new")) << "a newer cut one is no older book";
 
     // The next writer clears what is stale now that the target is there.
     live.release();
@@ -91,6 +93,21 @@ TEST(Replaced, NothingIsRestoredBesideAnExistingTargetOrFromACutFile) {
         EXPECT_FALSE(in.open_replaced((cut / "PV12.ADD").c_str(), odd_lines)) << name;
         EXPECT_EQ(cut.names(), (Names{name}));
     }
+}
+
+// A temporary with a second name is a file someone else reaches too: it
+// is never put in place, and a writer of the missing target leaves it.
+TEST(Replaced, ATemporaryWithTwoNamesIsNeverPutInPlace) {
+    ScratchDir dir;
+    dir.write(".PV12.ADD.4243.0.new", "Test Caller\r\nnew@example.org\r\nNew\r\n");
+    ASSERT_EQ(link((dir / ".PV12.ADD.4243.0.new").c_str(), (dir / "other").c_str()), 0);
+    HostTextIn in;
+    EXPECT_FALSE(in.open_replaced((dir / "PV12.ADD").c_str(), odd_lines));
+    HostTextOut out;
+    ASSERT_TRUE(out.open((dir / "PV12.ADD").c_str()));
+    out.put("Test Caller\n");
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ(dir.names(), (Names{"PV12.ADD", "other", ".PV12.ADD.4243.0.new"}));
 }
 
 // A writer that finds the target missing keeps the temporaries beside it

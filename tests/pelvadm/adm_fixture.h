@@ -44,3 +44,17 @@ int run_tool(const std::vector<std::string>& argv, std::string& out);
 #define NEED_TOOL(path_var, name)                                                        \
     const std::string path_var = installed(name);                                         \
     if (path_var.empty()) GTEST_SKIP() << name << " is not installed (scripts/install-deps.sh)"
+
+// The fault tests' tree with caller 12's book, pelvadm run in its door
+// directory.
+struct AdmTree {
+    bbsfix::BbsTree tree{fault_tree_options()};
+    explicit AdmTree(const std::string& book) {
+        tree.write_config(fault_config);
+        tree.write_door_file("PV12.ADD", book);
+    }
+    std::string dir() const { return tree.door_dir(); }
+    RunResult run(const std::vector<std::string>& args) const { return adm(args, dir()); }
+    std::string file(const std::string& name) const { return tree.door_file(name); }
+    bool has(const std::string& name) const { return exists(dir() + name); }
+};

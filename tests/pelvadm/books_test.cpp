@@ -125,9 +125,9 @@ TEST(Books, ImportMergesByTheDoorsRules) {
                           vcard("bob@x.example", "first of two") + vcard("Bob@x.example", "second of two"));
     RunResult r = d.run({"import", "12", file});
     EXPECT_EQ(r.exit_code, 2) << "entries were left out";
-    EXPECT_NE(r.caller.find("its address has 90 characters; a book holds 74"), std::string::npos) << r.caller;
-    EXPECT_NE(r.caller.find("its note holds U+20AC, a character code page 437 does not have"), std::string::npos);
-    EXPECT_NE(r.caller.find("its note has 40 characters; a book holds 39"), std::string::npos);
+    EXPECT_NE(r.caller.find("its address (EMAIL) has 90 characters; a book holds 74"), std::string::npos) << r.caller;
+    EXPECT_NE(r.caller.find("its note (NOTE) holds U+20AC, a character code page 437 does not have"), std::string::npos);
+    EXPECT_NE(r.caller.find("its note (NOTE) has 40 characters; a book holds 39"), std::string::npos);
     EXPECT_NE(r.out.find("ALICE@EXAMPLE.ORG is in the book already as alice@example.org"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("longer than a caller can type (70); kept whole"), std::string::npos);
     EXPECT_NE(r.out.find("3 added, 2 already there, 3 left out; 5 entries (were 2)"), std::string::npos) << r.out;
@@ -242,6 +242,38 @@ TEST(Books, ListAndShow) {
     EXPECT_EQ(v.out.rfind("pelvadm ", 0), 0u);
     EXPECT_EQ(d.run({"frobnicate"}).exit_code, 1);
     EXPECT_EQ(d.run({}).exit_code, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The worst of the books decides verify's exit code, whatever their order.
+TEST(Books, VerifyOfSeveralBooksExitsWithTheWorst) {
+    Door d;
+    d.tree.write_door_file("PV13.ADD", kBook);
+    d.tree.write_door_file("PV12.ADD", "Test Caller\r\nzed@x\r\nZ\r\nann@x\r\nA\r\n");   // out of order
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"verify", "12", "13"}, {"verify", "13", "12"}, {"verify"}}) {
+        RunResult r = d.run(args);
+        EXPECT_EQ(r.exit_code, 2) << r.out;
+        EXPECT_NE(r.out.find("PV13.ADD: ok (2 entries)"), std::string::npos) << r.out;
+    }
+    RunResult missing = d.run({"verify", "13", "14"});
+    EXPECT_EQ(missing.exit_code, 3) << "a book that cannot be read is worse than damage";
+}
+
+// PV012.ADD is no book's name: the door never writes a leading zero.
+TEST(Books, AFolderHoldingOnlyPV012ListsNoBook) {
+    Door d;
+    fs::remove(d.dir() + "PV12.ADD");
+    d.tree.write_door_file("PV012.ADD", kBook);
+    for (const char* cmd : {"books", "verify"}) {
+        RunResult r = d.run({cmd});
+        EXPECT_EQ(r.exit_code, 0) << cmd << r.out;
+        EXPECT_NE(r.out.find("no books here"), std::string::npos) << cmd << r.out;
+        EXPECT_EQ(r.out.find("PV012"), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace

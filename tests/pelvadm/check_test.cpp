@@ -2,11 +2,14 @@
 // it was, and each fault the check names is found, with the exit code.
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "tests/pelvadm/adm_fixture.h"
 
 namespace {
 
 using bbsfix::BbsTree;
+namespace fs = std::filesystem;
 
 std::vector<std::string> problems(const std::string& out) {
     std::vector<std::string> p;
@@ -81,6 +84,56 @@ TEST(Check, EachFaultIsNamed) {
         EXPECT_NE(r.out.find(c.problem), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("the door would not run cleanly"), std::string::npos) << r.out;
         EXPECT_EQ(snapshot(t.root()), before);
+    }
+}
+
+// What the door then does, told as the door would meet it.
+TEST(Check, AgreesWithTheDoor) {
+    const struct {
+        const char* what;
+        void (*set_up)(BbsTree&);
+        const char* line;
+        int code;
+    } cases[] = {
+        {"no TimeZone", [](BbsTree& t) { t.write_config("InternetOption SUUCP\r\n"); },
+         "warn    time zone: TimeZone not set: the door says \"Unable to set TZ, so the time may be incorrect.\" at "
+         "every visit",
+         0},
+        {"a configuration that cannot be read",
+         [](BbsTree& t) {
+             std::remove((t.door_dir() + "pelvane.cfg").c_str());
+             fs::create_directory(t.door_dir() + "pelvane.cfg");
+         },
+         "pelvane.cfg is there but cannot be read by this user: the door runs with every "
+         "setting at its default; make it a plain file",
+         2},
+        {"RealNames not set", [](BbsTree&) {}, "ok      setting: RealNames not set (TRUE)", 0},
+        {"NODE.DAB named in lower case",
+         [](BbsTree& t) {
+             fs::rename(t.node_dab_path(), fs::path(t.node_dab_path()).parent_path() / "node.dab");
+         },
+         "ok      node.dab: ", 0},
+        {"a control directory longer than the door's field",
+         [](BbsTree& t) {
+             const std::string deep = t.ctrl_dir() + std::string(60, 'c') + "/";
+             fs::create_directories(deep);
+             auto lines = bbsfix::split_lines(read_bytes(t.dropfile_path()));
+             lines[4] = deep;
+             std::string out;
+             for (const std::string& l : lines) out += l + "\r\n";
+             write_bytes(t.dropfile_path(), out);
+         },
+         "characters; the door keeps the first 50 and uses ", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BbsTree t(fault_tree_options());
+        t.write_config(fault_config);
+        c.set_up(t);
+        RunResult r = check(t);
+        EXPECT_EQ(r.exit_code, c.code) << r.out;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("does not exist: correct the BBS's directory settings"), std::string::npos) << r.out;
     }
 }
 

@@ -141,7 +141,9 @@ TEST(Consumers, AbookReadsEveryExport) {
                 EXPECT_EQ(rows[i][1], address);
             }
             if (what == "mutt") {
-                if (note != "None" && note.find('"') == std::string::npos) {
+                // (abook keeps the backslash before what mutt's own
+                // configuration reader would take for its own, as ';'.)
+                if (note != "None" && note.find_first_of("\";#$`") == std::string::npos) {
                     EXPECT_EQ(rows[i][0], note) << "mutt's name is the note";
                 }
             } else if ((what != "vcard" || note.find_first_of(",;\\") == std::string::npos) &&

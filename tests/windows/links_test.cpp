@@ -125,4 +125,20 @@ TEST_F(Links, ACutRenameIsRestoredFromTheNewerOfTwoWholeTemporaries) {
     }
 }
 
+// Of two whole ones the newest is put in place and the older goes first;
+// one with a second name is never taken.
+TEST_F(Links, TheNewestOfTwoWholeTemporariesIsRestoredAndTheOlderGoes) {
+    put(".PV12.ADD.4242.0.new", "Old Caller\r\nold@example.org\r\nOld\r\n");
+    set_age(at(".PV12.ADD.4242.0.new"), 100);
+    put(".PV12.ADD.4243.0.new", "Test Caller\r\nnew@example.org\r\nNew\r\n");
+    set_age(at(".PV12.ADD.4243.0.new"), 50);
+    put("elsewhere", "Other Caller\r\nother@example.org\r\nOther\r\n");
+    ASSERT_TRUE(CreateHardLinkA(at(".PV12.ADD.4244.0.new").c_str(), at("elsewhere").c_str(), nullptr));
+    HostTextIn in;
+    ASSERT_TRUE(in.open_replaced(at("PV12.ADD").c_str(), odd_lines));
+    in.close();
+    EXPECT_EQ(get("PV12.ADD"), "Test Caller\r\nnew@example.org\r\nNew\r\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{".PV12.ADD.4244.0.new", "PV12.ADD", "elsewhere"}));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "book/book_lines.h"
+#include "book/book_reader.h"
 #include "book/book_writer.h"
 #include "host/host.h"
 
@@ -26,15 +27,15 @@ template <typename Take>
 BookFound read_book(const char* path, char (&owner)[BOOK_OWNER_SIZE], bool& cut, Take take) {
     owner[0] = '\0';
     cut = false;
-    BookFileReader in;
+    BookEntryReader in;
     if (!in.open(path)) return host_find(path, nullptr, 0) ? BookFound::Unreadable : BookFound::Missing;
-    if (in.read_line(owner, BOOK_OWNER_SIZE) && !in.line_ended()) cut = true;
+    in.owner(owner, BOOK_OWNER_SIZE);
     BookEntry e{};
-    while (!cut && in.read_line(e.address, sizeof e.address)) {
-        if (!in.read_line(e.note, sizeof e.note) || !in.line_ended()) cut = true;
+    while (!in.cut() && in.entry(e)) {
         if (!take(e)) break;
         e = BookEntry{};
     }
+    cut = in.cut();
     return in.failed() ? BookFound::Unreadable : BookFound::Read;
 }
 

@@ -1,7 +1,7 @@
 // A book as one program read it or means to write it: the owner's name
 // and the entries in file order, in the book's fixed fields.  The door,
-// pelvadm and the write-back's comparison all read it with the door's line
-// reader, so two copies of one file are always equal.
+// pelvadm and the write-back's comparison all read it with the one book
+// reader (book/book_reader.h), so two copies of one file are always equal.
 #pragma once
 
 #include <vector>

@@ -7,6 +7,7 @@
 #include "book/book_compare.h"
 #include "book/book_lines.h"
 #include "book/book_lock.h"
+#include "book/book_reader.h"
 #include "book/book_writer.h"
 #include "common/bounded.h"
 #include "host/host.h"
@@ -43,6 +44,27 @@ void note_field(AdmBook& b, long entry, const char* what, const char* value, siz
                             text("%s of %lu characters; the door keeps the first %lu", what,
                                  static_cast<unsigned long>(len), static_cast<unsigned long>(size - 1))});
     if (has_control(value)) b.damage.push_back({Damage::ControlBytes, entry, text("%s holds control bytes", what)});
+}
+
+// The owner line and the entries, as the door pairs them, with the damage
+// each line shows.
+void read_lines(BookEntryReader& in, AdmBook& b) {
+    size_t len = 0;
+    in.owner(b.owner, sizeof b.owner, &len);
+    if (book_is_blank(b.owner)) b.damage.push_back({Damage::OwnerEmpty, 0, "the owner's name line is empty"});
+    else if (len > OWNER_MAX)
+        b.damage.push_back({Damage::OwnerLong, 0,
+                            text("the owner's name has %lu characters, more than any user name (%lu): the door "
+                                 "will replace the book", static_cast<unsigned long>(len), static_cast<unsigned long>(OWNER_MAX))});
+    AdmEntry e{};
+    BookEntryRead r;
+    for (long n = 1; in.entry(e, &r); n++) {
+        note_field(b, n, "address", e.address, r.address_length, sizeof e.address, Damage::AddressLong);
+        if (r.has_note) note_field(b, n, "note", e.note, r.note_length, sizeof e.note, Damage::NoteLong);
+        else b.damage.push_back({Damage::LoneAddress, n, text("%s has no note line", e.address)});
+        b.entries.push_back(e);
+        e = AdmEntry{};
+    }
 }
 
 void note_order(AdmBook& b) {
@@ -205,25 +227,9 @@ BookRead adm_load_book(long user, AdmBook& b, bool lock_held) {
     b.mtime = fi.mtime;
     if (fi.size > ADM_MAX_FILE) return BookRead::TooLarge;
 
-    BookFileReader in;
+    BookEntryReader in;
     if (!in.open(name)) return BookRead::Unreadable;
-    size_t len = 0;
-    in.read_line(b.owner, sizeof b.owner, &len);
-    if (book_is_blank(b.owner)) b.damage.push_back({Damage::OwnerEmpty, 0, "the owner's name line is empty"});
-    else if (len > OWNER_MAX)
-        b.damage.push_back({Damage::OwnerLong, 0,
-                            text("the owner's name has %lu characters, more than any user name (%lu): the door "
-                                 "will replace the book", static_cast<unsigned long>(len), static_cast<unsigned long>(OWNER_MAX))});
-    for (long n = 1;; n++) {
-        AdmEntry e{};
-        size_t alen = 0, nlen = 0;
-        if (!in.read_line(e.address, sizeof e.address, &alen)) break;
-        bool has_note = in.read_line(e.note, sizeof e.note, &nlen);
-        note_field(b, n, "address", e.address, alen, sizeof e.address, Damage::AddressLong);
-        if (has_note) note_field(b, n, "note", e.note, nlen, sizeof e.note, Damage::NoteLong);
-        else b.damage.push_back({Damage::LoneAddress, n, text("%s has no note line", e.address)});
-        b.entries.push_back(e);
-    }
+    read_lines(in, b);
     if (in.failed()) return BookRead::Unreadable;
     note_bytes(b, name);
     note_order(b);

@@ -8,6 +8,7 @@
 #include "book/book_copy.h"
 #include "book/book_lines.h"
 #include "book/book_name.h"
+#include "book/book_reader.h"
 #include "host/host.h"
 #include "pelvane/pelvane.h"
 
@@ -23,7 +24,7 @@ size_t book_length();
 // Creates the caller's new book `path` (the caller's name, then ADDRESS.DAT
 // or the built-in entries) and opens it in `reader` at its start.  Ends the
 // program with exit code 1 when the file cannot be created or reopened.
-void newfile(const char* path, const char* internet_option, BookFileReader& reader);
+void newfile(const char* path, const char* internet_option, BookEntryReader& reader);
 
 // The built-in entries of a new book when there is no ADDRESS.DAT.
 extern const char book_maker_fidonet[];

@@ -46,43 +46,35 @@ void write_builtin_entries(const char* internet_option, HostTextOut& out) {
     host_exit(1);
 }
 
-// A note line read whole; false when the file ended before or inside it.
-bool read_note(BookFileReader& in, char* note, size_t size) { return in.read_line(note, size) && in.line_ended(); }
-
 // Loads the entries after the name line into `head`, in file order.  true
 // when the file ended inside its last entry.
-bool load_entries(BookFileReader& in) {
+bool load_entries(BookEntryReader& in) {
     AddressEntry* last = book_entry_alloc();
     if (!last) {
         bprintf("\1n\1rInsufficient memory available to load address file.\1n\r\n");
         pause();
         return false;
     }
-    if (!in.read_line(last->address, sizeof last->address)) {
+    if (!in.entry(*last)) {
         book_entry_free(last);
         return false;
     }
-    bool whole = read_note(in, last->note, sizeof last->note);
     head = last;
-    char address[sizeof last->address];
-    while (in.read_line(address, sizeof address)) {
+    BookEntry read{};
+    while (in.entry(read)) {
         AddressEntry* entry = book_entry_alloc();
         if (!entry) {
             bprintf("\1n\1rInsufficient memory available to load remainder of address file.\r\n");
             pause();
             return false;
         }
-        copy_field(entry->address, address);
-        whole = read_note(in, entry->note, sizeof entry->note);
+        copy_field(entry->address, read.address);
+        copy_field(entry->note, read.note);
         last->next = entry;
         last = entry;
+        read = BookEntry{};
     }
-    return !whole;
-}
-
-// The name line; `cut` is set when it has no line end.
-void read_owner(BookFileReader& in, char* owner, size_t size, bool& cut) {
-    cut = in.read_line(owner, size) && !in.line_ended();
+    return in.cut();
 }
 
 void remember_loaded(const char* owner, bool cut) {
@@ -95,7 +87,7 @@ void remember_loaded(const char* owner, bool cut) {
 
 }  // namespace
 
-void newfile(const char* path, const char* internet_option, BookFileReader& reader) {
+void newfile(const char* path, const char* internet_option, BookEntryReader& reader) {
     HostTextOut out;
     if (!out.open(path)) cannot_create(path);
     out.put(user_name);
@@ -130,7 +122,7 @@ void keep_unreadable_book() {
     pause();
 }
 
-bool kept_after_read_error(BookFileReader& in) {
+bool kept_after_read_error(BookEntryReader& in) {
     if (!in.failed()) return false;
     in.close();
     keep_unreadable_book();
@@ -142,7 +134,7 @@ void read_add(const char* internet_option) {
     book_unreadable = false;
     char name[16];
     book_path(name, sizeof name, user_number);
-    BookFileReader in;
+    BookEntryReader in;
     char owner[NAME_LINE];
     if (!in.open(name)) {
         // A book that is there but cannot be opened (another program holds
@@ -157,8 +149,7 @@ void read_add(const char* internet_option) {
         pause();
         newfile(name, internet_option, in);
     }
-    bool cut = false;
-    read_owner(in, owner, sizeof owner, cut);
+    in.owner(owner, sizeof owner);
     if (kept_after_read_error(in)) return;
     if (book_compare(owner, user_name) != 0) {
         in.close();
@@ -166,8 +157,9 @@ void read_add(const char* internet_option) {
         bprintf("A new Address Book file will be created for you.\r\n");
         pause();
         newfile(name, internet_option, in);
-        read_owner(in, owner, sizeof owner, cut);
+        in.owner(owner, sizeof owner);
     }
+    bool cut = in.cut();
     if (load_entries(in)) cut = true;
     if (kept_after_read_error(in)) return;
     in.close();

@@ -1,4 +1,4 @@
-// The build and the test kit work together.
+// The build and the shared test support work together.
 #include <gtest/gtest.h>
 
 #include "common/bounded.h"

@@ -1,4 +1,4 @@
-// The test kit's BBS tree and runner: what later tests rely on.
+// The shared test support's BBS tree and runner: what later tests rely on.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

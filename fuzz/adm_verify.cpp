@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/kit/door_session.h"
-#include "fuzz/kit/fuzzkit.h"
+#include "fuzz/support/door_session.h"
+#include "fuzz/support/fuzz_support.h"
 #include "book/book_writer.h"
 #include "common/bounded.h"
 #include "pelvadm/adm.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz/kit/door_session.h"
-#include "fuzz/kit/fuzzkit.h"
+#include "fuzz/support/door_session.h"
+#include "fuzz/support/fuzz_support.h"
 
 namespace {
 void quiet_screen() {}

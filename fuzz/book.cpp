@@ -19,8 +19,8 @@
 #include <cstring>
 
 #include "common/bounded.h"
-#include "fuzz/kit/door_session.h"
-#include "fuzz/kit/fuzzkit.h"
+#include "fuzz/support/door_session.h"
+#include "fuzz/support/fuzz_support.h"
 #include "pelvane/pelvane.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/kit/fuzzkit.h"
+#include "fuzz/support/fuzz_support.h"
 #include "host/posix/mounts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

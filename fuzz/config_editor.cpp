@@ -9,8 +9,8 @@
 
 #include "common/bounded.h"
 #include "doorkit/kit.h"
-#include "fuzz/kit/door_session.h"
-#include "fuzz/kit/fuzzkit.h"
+#include "fuzz/support/door_session.h"
+#include "fuzz/support/fuzz_support.h"
 #include "pelvane/pelvane.h"
 #include "pelvane/version.h"
 

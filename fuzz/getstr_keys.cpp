@@ -8,8 +8,8 @@
 #include <string>
 #include <memory>
 
-#include "fuzz/kit/door_session.h"
-#include "fuzz/kit/fuzzkit.h"
+#include "fuzz/support/door_session.h"
+#include "fuzz/support/fuzz_support.h"
 
 namespace {
 void quiet_screen() { bputs("[screen]\r\n"); }

@@ -9,8 +9,8 @@
 
 #include "bbs/baja/script.h"
 #include "common/bounded.h"
-#include "fuzz/kit/door_session.h"
-#include "fuzz/kit/fuzzkit.h"
+#include "fuzz/support/door_session.h"
+#include "fuzz/support/fuzz_support.h"
 #include "pelvane/pelvane.h"
 
 namespace {

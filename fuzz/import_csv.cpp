@@ -1,6 +1,6 @@
 // pelvadm import's csv reader: the input is the file, read as import reads
-// it (see fuzz/kit/adm_import.h for what is checked).
-#include "fuzz/kit/adm_import.h"
+// it (see fuzz/support/adm_import.h for what is checked).
+#include "fuzz/support/adm_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_adm_import("csv", data, size);

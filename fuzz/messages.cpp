@@ -7,9 +7,9 @@
 // the user message padded to about the most a reader takes at one look;
 // byte 3: the padding's last bytes; then parts separated by kFuzzSeparator:
 // the user message file, the node message file (each absent when empty).
-#include "fuzz/kit/door_session.h"
-#include "fuzz/kit/fuzz_tree.h"
-#include "fuzz/kit/fuzzkit.h"
+#include "fuzz/support/door_session.h"
+#include "fuzz/support/fuzz_tree.h"
+#include "fuzz/support/fuzz_support.h"
 #include "mylibs/msgfiles.h"
 
 namespace {

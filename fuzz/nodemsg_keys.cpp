@@ -13,9 +13,9 @@
 #include <cstring>
 
 #include "common/bounded.h"
-#include "fuzz/kit/door_session.h"
-#include "fuzz/kit/fuzz_tree.h"
-#include "fuzz/kit/fuzzkit.h"
+#include "fuzz/support/door_session.h"
+#include "fuzz/support/fuzz_tree.h"
+#include "fuzz/support/fuzz_support.h"
 #include "mylibs/nodeio.h"
 
 namespace {

@@ -6,9 +6,9 @@
 // number (little-endian); the rest: the file.
 #include <cstring>
 
-#include "fuzz/kit/door_session.h"
-#include "fuzz/kit/fuzz_tree.h"
-#include "fuzz/kit/fuzzkit.h"
+#include "fuzz/support/door_session.h"
+#include "fuzz/support/fuzz_tree.h"
+#include "fuzz/support/fuzz_support.h"
 
 namespace {
 

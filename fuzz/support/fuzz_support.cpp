@@ -1,5 +1,5 @@
-// Scratch files, input parts and checks for the fuzz targets (see fuzzkit.h).
-#include "fuzz/kit/fuzzkit.h"
+// Scratch files, input parts and checks for the fuzz targets (see fuzz_support.h).
+#include "fuzz/support/fuzz_support.h"
 
 #include <algorithm>
 #include <cstdio>

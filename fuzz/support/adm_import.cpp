@@ -1,12 +1,12 @@
 // The import-format targets' shared body (see adm_import.h).
-#include "fuzz/kit/adm_import.h"
+#include "fuzz/support/adm_import.h"
 
 #include <string>
 #include <vector>
 
 #include "book/book_compare.h"
 #include "book/book_writer.h"
-#include "fuzz/kit/fuzzkit.h"
+#include "fuzz/support/fuzz_support.h"
 #include "pelvadm/charset.h"
 #include "pelvadm/formats.h"
 #include "pelvadm/import.h"

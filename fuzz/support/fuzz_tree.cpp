@@ -1,10 +1,10 @@
 // The shared BBS tree of the file targets (see fuzz_tree.h).
-#include "fuzz/kit/fuzz_tree.h"
+#include "fuzz/support/fuzz_tree.h"
 
 #include <filesystem>
 
 #include "common/bounded.h"
-#include "fuzz/kit/fuzzkit.h"
+#include "fuzz/support/fuzz_support.h"
 #include "mylibs/nodeio.h"
 #include "mylibs/bbsio.h"
 

@@ -23,6 +23,16 @@ bool host_restore_replaced(const char* path, bool (*whole)(const char*)) {
     return hostio::restore_replaced(hostio::resolve_folders(path, false), whole);
 }
 
+bool host_text_keep(const char* path) {
+    if (!path || !*path) return false;
+    std::string real;
+    struct stat st;
+    if (!hostio::resolve_existing(path, hostio::Want::Regular, true, real)) return false;
+    if (host_sys.lstat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    hostio::remove_stale_temporaries(real);
+    return true;
+}
+
 HostTextOut::~HostTextOut() { discard(); }
 
 bool HostTextOut::open(const char* path) {

@@ -58,8 +58,15 @@ enum class Want { Regular, Directory, Any };
 // entry in byte order whose name matches without regard to case.  Hidden
 // names are refused as the last component unless allow_hidden.  With st,
 // the entry's status as the look-up found it (no second call for it).
+// With likely_missing, the caller has just found neither the name as
+// written nor with its last component in lower case (with_last_lowered),
+// and those two tries are not made again.
 bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std::string& real,
-                      struct stat* st = nullptr);
+                      struct stat* st = nullptr, bool likely_missing = false);
+std::string with_last_lowered(const std::string& path);
+// The path as resolve_existing names it when every component is found as
+// written (empty components and a trailing '/' dropped).
+std::string resolve_as_written(const std::string& path);
 // First regular, non-hidden file matching path, whose last component may
 // hold * and ? (matched without regard to case); with st, its status.
 bool find_file(const std::string& path, std::string& real, struct stat* st = nullptr);

@@ -177,7 +177,19 @@ std::string base_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std::string& real, struct stat* st) {
+std::string with_last_lowered(const std::string& path) {
+    size_t slash = path.rfind('/');
+    size_t from = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, from) + lowered(path.substr(from));
+}
+
+std::string resolve_as_written(const std::string& path) {
+    Split s = split(path);
+    return prefix(s, s.parts.size());
+}
+
+bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std::string& real, struct stat* st,
+                      bool likely_missing) {
     Split s = split(path);
     if (s.parts.empty()) {
         if (s.root.empty() || !is_kind(s.root, want, st)) return false;
@@ -190,12 +202,12 @@ bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std
     // The folders as written: the name as written, then in lower case.
     const std::string written_dir = prefix(s, n - 1);
     std::string name;
-    if (is_kind(join(written_dir, last), want, st)) {
+    if (!likely_missing && is_kind(join(written_dir, last), want, st)) {
         real = join(written_dir, last);
         return true;
     }
     std::string lower = lowered(last);
-    if (lower != last && is_kind(join(written_dir, lower), want, st)) {
+    if (!likely_missing && lower != last && is_kind(join(written_dir, lower), want, st)) {
         real = join(written_dir, lower);
         return true;
     }

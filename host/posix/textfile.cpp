@@ -25,10 +25,14 @@ bool host_restore_replaced(const char* path, bool (*whole)(const char*)) {
 
 bool host_text_keep(const char* path) {
     if (!path || !*path) return false;
-    std::string real;
+    // The name as written first: one status call tells a plain file there.
+    std::string real = hostio::resolve_as_written(path);
     struct stat st;
-    if (!hostio::resolve_existing(path, hostio::Want::Regular, true, real)) return false;
-    if (host_sys.lstat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (host_sys.lstat(real.c_str(), &st) != 0) {
+        if (!hostio::resolve_existing(path, hostio::Want::Regular, true, real)) return false;
+        if (host_sys.lstat(real.c_str(), &st) != 0) return false;
+    }
+    if (!S_ISREG(st.st_mode)) return false;
     hostio::remove_stale_temporaries(real);
     return true;
 }
@@ -46,8 +50,8 @@ bool HostTextOut::open(const char* path) {
     // takes the link's place and nothing is written where it pointed (it
     // may be another caller's book, or a file outside the tree).
     // One status call serves both questions: not a link, then lstat's
-    // status is the file's own.
-    bool seen = host_sys.lstat(real.c_str(), &st) == 0;
+    // status is the file's own.  A target not found needs neither answer.
+    bool seen = existed && host_sys.lstat(real.c_str(), &st) == 0;
     if (seen && S_ISLNK(st.st_mode)) {
         existed = false;
     } else if (existed && (!seen || !S_ISREG(st.st_mode))) {

@@ -64,6 +64,11 @@ enum class Want { Regular, Directory, Any };
 bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std::string& real,
                       struct stat* st = nullptr, bool likely_missing = false);
 std::string with_last_lowered(const std::string& path);
+// resolve_existing (hidden names allowed, no status wanted), and when
+// nothing is found, real is the path a new file of that name takes, as
+// resolve_folders(path, lower) gives it, without a second look at a folder
+// the look-up has just read.  True when found.
+bool resolve_or_new(const std::string& path, Want want, bool likely_missing, bool lower, std::string& real);
 // The path as resolve_existing names it when every component is found as
 // written (empty components and a trailing '/' dropped).
 std::string resolve_as_written(const std::string& path);

@@ -166,12 +166,11 @@ int host_open(const char* path, int access, HostShare share) {
     if (!fd.valid() && !tried.empty() && errno != ENOENT) return HOST_ERR_OTHER;
     if (!fd.valid()) {
         std::string real;
-        if (!hostio::resolve_existing(path, hostio::Want::Any, true, real, nullptr, !tried.empty())) {
+        if (!hostio::resolve_or_new(path, hostio::Want::Any, !tried.empty(), false, real)) {
             if (!(access & HOST_CREAT)) {
                 errno = ENOENT;
                 return HOST_ERR_OTHER;
             }
-            real = hostio::resolve_folders(path, false);
         } else if (!tried.empty() && real == tried && !(access & HOST_CREAT)) {
             // Just found missing by its own open: missing still (a reader
             // of a file being replaced tries again).

@@ -188,9 +188,11 @@ std::string resolve_as_written(const std::string& path) {
     return prefix(s, s.parts.size());
 }
 
-bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std::string& real, struct stat* st,
-                      bool likely_missing) {
-    Split s = split(path);
+namespace {
+
+bool look_up(const Split& s, Want want, bool allow_hidden, std::string& real, struct stat* st, bool likely_missing,
+             bool& folder_read) {
+    folder_read = false;
     if (s.parts.empty()) {
         if (s.root.empty() || !is_kind(s.root, want, st)) return false;
         real = s.root;
@@ -214,6 +216,7 @@ bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std
     // A case variant in the folder as written, or else in the folder
     // found whatever its case.
     Look look = scan_for(written_dir, last, want, allow_hidden, name);
+    folder_read = look != Look::NoFolder && last != "." && last != "..";
     if (look == Look::Missing) return false;
     if (look == Look::Found) {
         real = join(written_dir, name);
@@ -224,6 +227,26 @@ bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std
         real = join(dir, name);
     }
     return !st || is_kind(real, want, st);
+}
+
+}  // namespace
+
+bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std::string& real, struct stat* st,
+                      bool likely_missing) {
+    bool folder_read = false;
+    return look_up(split(path), want, allow_hidden, real, st, likely_missing, folder_read);
+}
+
+bool resolve_or_new(const std::string& path, Want want, bool likely_missing, bool lower, std::string& real) {
+    Split s = split(path);
+    bool folder_read = false;
+    if (look_up(s, want, true, real, nullptr, likely_missing, folder_read)) return true;
+    // The folder as written was just read: the folders resolve as written.
+    if (folder_read)
+        real = join(prefix(s, s.parts.size() - 1), lower ? lowered(s.parts.back()) : s.parts.back());
+    else
+        real = resolve_folders(path, lower);
+    return false;
 }
 
 bool find_file(const std::string& path, std::string& real, struct stat* st) {

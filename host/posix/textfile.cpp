@@ -19,8 +19,8 @@
 bool host_restore_replaced(const char* path, bool (*whole)(const char*)) {
     if (!path || !*path || !whole) return false;
     std::string real;
-    if (hostio::resolve_existing(path, hostio::Want::Any, true, real)) return false;
-    return hostio::restore_replaced(hostio::resolve_folders(path, false), whole);
+    if (hostio::resolve_or_new(path, hostio::Want::Any, false, false, real)) return false;
+    return hostio::restore_replaced(real, whole);
 }
 
 bool host_text_keep(const char* path) {
@@ -44,8 +44,7 @@ bool HostTextOut::open(const char* path) {
     if (!path || !*path) return false;
     std::string real;
     struct stat st;
-    bool existed = hostio::resolve_existing(path, hostio::Want::Any, true, real);
-    if (!existed) real = hostio::resolve_folders(path, false);
+    bool existed = hostio::resolve_or_new(path, hostio::Want::Any, false, false, real);
     // A target that is a symbolic link is replaced as a link: the new file
     // takes the link's place and nothing is written where it pointed (it
     // may be another caller's book, or a file outside the tree).

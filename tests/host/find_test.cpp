@@ -329,4 +329,24 @@ TEST(Open, CreatingReusesAnyCaseAndALinkIsRefused) {
     EXPECT_EQ(t.d.read("readme"), "r");
     EXPECT_LT(host_open((t / "SUB.DAT").c_str(), HOST_WRONLY, HOST_DENY_NONE), 0);
     EXPECT_EQ(errno, EISDIR);
+    // A new file: its folder, just read as written, is not looked at again;
+    // one named in another case is found.
+    const struct {
+        const char* path;
+        const char* made;
+        int stats;
+    } made[] = {{"exec/NEW.DAT", "exec/NEW.DAT", 0}, {"EXEC/Other.Dat", "exec/Other.Dat", -1}};   // -1: not counted
+    for (const auto& c : made) {
+        SCOPED_TRACE(c.path);
+        hosttest::SysGuard guard;
+        host_sys.stat = counting_stat;
+        stat_calls = 0;
+        h = host_open((t / c.path).c_str(), HOST_RDWR | HOST_CREAT, HOST_DENY_NONE);
+        ASSERT_GE(h, 0);
+        host_close(h);
+        EXPECT_TRUE(t.d.exists(c.made));
+        if (c.stats >= 0) {
+            EXPECT_EQ(stat_calls, c.stats);
+        }
+    }
 }

@@ -23,12 +23,16 @@ namespace {
 // each entry handed to take(entry), which may stop the reading by giving
 // false.  `cut` is set when the file ends inside its last entry (or its name
 // line).  Unreadable: there, but not to be opened or read to its end.
+// With image, *identical tells whether the file holds exactly those bytes.
 template <typename Take>
-BookFound read_book(const char* path, char (&owner)[BOOK_OWNER_SIZE], bool& cut, Take take) {
+BookFound read_book(const char* path, char (&owner)[BOOK_OWNER_SIZE], bool& cut, Take take,
+                    const std::string* image = nullptr, bool* identical = nullptr) {
     owner[0] = '\0';
     cut = false;
+    if (identical) *identical = false;
     BookEntryReader in;
     if (!in.open(path)) return host_find(path, nullptr, 0) ? BookFound::Unreadable : BookFound::Missing;
+    in.compare_with(image);
     in.owner(owner, BOOK_OWNER_SIZE);
     BookEntry e{};
     while (!in.cut() && in.entry(e)) {
@@ -36,6 +40,7 @@ BookFound read_book(const char* path, char (&owner)[BOOK_OWNER_SIZE], bool& cut,
         e = BookEntry{};
     }
     cut = in.cut();
+    if (identical && image) *identical = in.identical();
     return in.failed() ? BookFound::Unreadable : BookFound::Read;
 }
 
@@ -49,15 +54,20 @@ BookFound book_read_copy(const char* path, BookCopy& copy) {
     });
 }
 
-BookFound book_read_same(const char* path, const BookCopy& expected, bool& same) {
+BookFound book_read_same(const char* path, const BookCopy& expected, bool& same, const std::string* image,
+                         bool* identical) {
     BookCopy now;   // its entries stay empty: each is compared as it comes
     size_t n = 0;
     same = true;
-    BookFound found = read_book(path, now.owner, now.cut, [&](const BookEntry& e) {
-        same = n < expected.entries.size() && book_same_entry(e, expected.entries[n]);
-        n++;
-        return same;
-    });
+    BookFound found = read_book(
+        path, now.owner, now.cut,
+        [&](const BookEntry& e) {
+            same = n < expected.entries.size() && book_same_entry(e, expected.entries[n]);
+            n++;
+            return same;
+        },
+        image, identical);
+    if (identical && !same) *identical = false;
     same = same && found == BookFound::Read && n == expected.entries.size() && now.cut == expected.cut &&
            std::strcmp(now.owner, expected.owner) == 0;
     return found;

@@ -4,6 +4,7 @@
 // reader (book/book_reader.h), so two copies of one file are always equal.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "book/book_fields.h"
@@ -30,7 +31,10 @@ enum class BookFound { Read, Missing, Unreadable };
 BookFound book_read_copy(const char* path, BookCopy& copy);
 // Whether book file `path` is `expected` (book_same), read entry by entry
 // without keeping a copy: the write-back's comparison costs one read.
-BookFound book_read_same(const char* path, const BookCopy& expected, bool& same);
+// With image, *identical also tells whether the file holds exactly the
+// bytes of image (and is `expected`), from the same single read.
+BookFound book_read_same(const char* path, const BookCopy& expected, bool& same,
+                         const std::string* image = nullptr, bool* identical = nullptr);
 
 // Same owner (byte for byte), same entries in the same order, same ending.
 bool book_same(const BookCopy& a, const BookCopy& b);

@@ -108,7 +108,34 @@ bool BookFileReader::open(const char* path) {
 
 void BookFileReader::close() {
     in_.close();
-    lines_ = BookLineReader(get, &in_);
+    lines_ = BookLineReader(get, this);
+    image_ = nullptr;
+    compared_ = 0;
+    differs_ = false;
+}
+
+int BookFileReader::get(void* ctx) {
+    BookFileReader& r = *static_cast<BookFileReader*>(ctx);
+    int c = r.in_.get();
+    if (c >= 0 && r.image_ && !r.differs_) {
+        const std::string& image = *r.image_;
+        r.differs_ = r.compared_ >= image.size() || static_cast<unsigned char>(image[r.compared_]) != c;
+        r.compared_++;
+    }
+    return c;
+}
+
+void BookFileReader::compare_with(const std::string* image) {
+    image_ = image;
+    compared_ = 0;
+    differs_ = false;
+}
+
+bool BookFileReader::identical() {
+    if (!image_) return false;
+    while (!differs_ && get(this) >= 0) {
+    }
+    return !differs_ && !in_.failed() && compared_ == image_->size();
 }
 
 bool BookFileReader::read_line(char* dst, size_t size, size_t* length) {

@@ -74,9 +74,17 @@ public:
     // A read failed: what was read is not the whole file.
     bool failed() const { return in_.failed(); }
     bool line_ended() const { return lines_.line_ended(); }
+    // Compares every byte read from here on with `image` (which must
+    // outlive the reading); identical() then reads the rest of the file
+    // and tells whether it holds exactly `image`, byte for byte.
+    void compare_with(const std::string* image);
+    bool identical();
 
 private:
-    static int get(void* ctx) { return static_cast<HostTextIn*>(ctx)->get(); }
+    static int get(void* ctx);
     HostTextIn in_;
-    BookLineReader lines_{get, &in_};
+    BookLineReader lines_{get, this};
+    const std::string* image_ = nullptr;
+    size_t compared_ = 0;
+    bool differs_ = false;
 };

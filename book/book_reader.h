@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "book/book_lines.h"
 
@@ -39,6 +40,10 @@ public:
     bool cut() const { return cut_; }
     // A read failed: what was read is not the whole file.
     bool failed() const { return in_.failed(); }
+    // The byte-for-byte comparison of the file with an image
+    // (BookFileReader::compare_with, identical).
+    void compare_with(const std::string* image) { in_.compare_with(image); }
+    bool identical() { return in_.identical(); }
 
 private:
     BookFileReader in_;

@@ -1,11 +1,14 @@
 // The write-back that merges (see book_write_back.h).
 #include "book/book_write_back.h"
 
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "book/book_compare.h"
 #include "book/book_merge.h"
 #include "book/book_writer.h"
+#include "host/host.h"
 
 namespace {
 
@@ -32,11 +35,22 @@ bool entries_same(const std::vector<BookEntry>& a, const std::vector<BookEntry>&
     return true;
 }
 
+// A visit that changed nothing, of a book this program's writer would write
+// again byte for byte: the read that compares also compares the bytes.
+bool unchanged(const BookCopy& base, const BookCopy& ours) {
+    return !base.cut && std::strcmp(base.owner, ours.owner) == 0 && entries_same(base.entries, ours.entries);
+}
+
 }  // namespace
 
 BookWriteBack book_write_back(const char* path, BookCopy& base, BookCopy ours) {
-    bool same = false;
-    BookFound found = book_read_same(path, base, same);
+    bool same = false, identical = false;
+    std::string image;
+    if (unchanged(base, ours)) image = book_image(ours);
+    BookFound found = book_read_same(path, base, same, image.empty() ? nullptr : &image, &identical);
+    // Under the book lock, as the whole write-back: rewriting would put the
+    // same bytes in a new file in its place, so a plain file stays as it is.
+    if (found == BookFound::Read && same && identical && host_text_keep(path)) return BookWriteBack::Written;
     BookCopy now;
     // Read again whole only when it changed, which a visit alone never does.
     if (found == BookFound::Read && !same) found = book_read_copy(path, now);

@@ -5,8 +5,15 @@
 // old book whole.
 #pragma once
 
+#include <string>
+
 #include "book/book_lines.h"
 #include "host/host.h"
+
+struct BookCopy;
+
+// The bytes BookWriter writes for `book`: its file as it would be on disk.
+std::string book_image(const BookCopy& book);
 
 class BookWriter {
 public:

@@ -227,6 +227,12 @@ bool host_fs_settings(const char* path, char* type, size_t tsize, char* missing,
 // program ends through exit or host_exit is discarded by an exit handler,
 // so no ordinary end leaves a temporary.
 enum class HostDurability { Synced, Unsynced };
+// For a whole file that is left as it is instead of being written again
+// with the same bytes: true when it is a plain file (not a link, which a
+// writer would replace with a file), after removing the temporaries that
+// killed writers left beside it, as a writer's open() does; false when it
+// is not such a file (then write it as usual).
+bool host_text_keep(const char* path);
 // True when `name` (a bare file name) is one of the whole-file writer's
 // temporaries of the target named `target`, written or synced.
 bool host_is_temporary_of(const char* name, const char* target);

@@ -60,13 +60,18 @@ int main(int argc, char** argv) {
     }
     BookCopy loaded;
     if (book_read_copy(path.c_str(), loaded) != BookFound::Read) return 2;
+    // "checked" changes one note on every write-back, back and forth: a
+    // write-back of a book that holds the very bytes it would write is
+    // skipped, and this measures the comparison beside a write.
+    BookCopy edited = ours;
+    if (!edited.entries.empty()) copy_field(edited.entries[0].note, "Note of entry 0, edited");
     for (long r = 0; r < reps; r++) {
         bool ok = true;
         if (mode == "whole") {
             ok = write_whole(path.c_str(), ours);
         } else if (mode == "checked") {
             // A copy, as the door makes one of its list for each write-back.
-            ok = book_write_back(path.c_str(), loaded, ours) == BookWriteBack::Written;
+            ok = book_write_back(path.c_str(), loaded, r % 2 ? ours : edited) == BookWriteBack::Written;
         } else if (mode == "compare") {
             bool same = false;
             ok = book_read_same(path.c_str(), loaded, same) == BookFound::Read && same;

@@ -58,8 +58,20 @@ enum class Want { Regular, Directory, Any };
 // entry in byte order whose name matches without regard to case.  Hidden
 // names are refused as the last component unless allow_hidden.  With st,
 // the entry's status as the look-up found it (no second call for it).
+// With likely_missing, the caller has just found neither the name as
+// written nor with its last component in lower case (with_last_lowered),
+// and those two tries are not made again.
 bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std::string& real,
-                      struct stat* st = nullptr);
+                      struct stat* st = nullptr, bool likely_missing = false);
+std::string with_last_lowered(const std::string& path);
+// resolve_existing (hidden names allowed, no status wanted), and when
+// nothing is found, real is the path a new file of that name takes, as
+// resolve_folders(path, lower) gives it, without a second look at a folder
+// the look-up has just read.  True when found.
+bool resolve_or_new(const std::string& path, Want want, bool likely_missing, bool lower, std::string& real);
+// The path as resolve_existing names it when every component is found as
+// written (empty components and a trailing '/' dropped).
+std::string resolve_as_written(const std::string& path);
 // First regular, non-hidden file matching path, whose last component may
 // hold * and ? (matched without regard to case); with st, its status.
 bool find_file(const std::string& path, std::string& real, struct stat* st = nullptr);

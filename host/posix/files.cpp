@@ -117,6 +117,38 @@ int range_lock(int handle, long off, long len, short type, int cmd, struct flock
     return r < 0 ? -1 : 0;
 }
 
+// The file's likely names opened straight away, as written and then with
+// its last component in lower case (the look-up's own first two tries, see
+// resolve.cpp): an open that finds the file answers what a status call
+// before it would, so such a file costs no call of its own.  Never creates.
+// Invalid, with `tried` the name as written, when the open's answer is
+// final: ENOENT (neither name is there: the look-up goes on from there) or
+// an error of the file itself (EACCES, ESTALE, ...).  Invalid with `tried`
+// empty when the full look-up must decide (a name not to be opened as it
+// stands, a link in the way, a folder missing as written).
+Fd open_likely(const char* path, int flags, std::string& tried) {
+    tried.clear();
+    std::string written = path;
+    if (written.back() == '/') return Fd();
+    flags &= ~O_CREAT;
+    Fd fd(hostio::open_retry(written.c_str(), flags, 0));
+    if (fd.valid()) return fd;
+    if (errno == ENOTDIR || errno == ELOOP) return Fd();
+    if (errno != ENOENT) {
+        tried = written;
+        return Fd();
+    }
+    std::string lower = hostio::with_last_lowered(written);
+    if (lower != written) {
+        fd = Fd(hostio::open_retry(lower.c_str(), flags, 0));
+        if (fd.valid()) return fd;
+        if (errno != ENOENT) return Fd();   // the full look-up decides
+    }
+    tried = hostio::resolve_as_written(written);
+    errno = ENOENT;
+    return Fd();
+}
+
 }  // namespace
 
 int host_open(const char* path, int access, HostShare share) {
@@ -129,16 +161,25 @@ int host_open(const char* path, int access, HostShare share) {
         errno = EINVAL;
         return HOST_ERR_OTHER;
     }
-    std::string real;
-    if (!hostio::resolve_existing(path, hostio::Want::Any, true, real)) {
-        if (!(access & HOST_CREAT)) {
+    std::string tried;
+    Fd fd = open_likely(path, flags, tried);
+    if (!fd.valid() && !tried.empty() && errno != ENOENT) return HOST_ERR_OTHER;
+    if (!fd.valid()) {
+        std::string real;
+        if (!hostio::resolve_or_new(path, hostio::Want::Any, !tried.empty(), false, real)) {
+            if (!(access & HOST_CREAT)) {
+                errno = ENOENT;
+                return HOST_ERR_OTHER;
+            }
+        } else if (!tried.empty() && real == tried && !(access & HOST_CREAT)) {
+            // Just found missing by its own open: missing still (a reader
+            // of a file being replaced tries again).
             errno = ENOENT;
             return HOST_ERR_OTHER;
         }
-        real = hostio::resolve_folders(path, false);
+        fd = Fd(hostio::open_retry(real.c_str(), flags, 0666));
+        if (!fd.valid()) return HOST_ERR_OTHER;
     }
-    Fd fd(hostio::open_retry(real.c_str(), flags, 0666));
-    if (!fd.valid()) return HOST_ERR_OTHER;
     struct stat st;
     if (host_sys.fstat(fd.get(), &st) != 0) return HOST_ERR_OTHER;
     if (!S_ISREG(st.st_mode)) {

@@ -47,7 +47,6 @@ void host_bbs_name(const char* path, char* out, size_t outsz) {
     out[0] = '\0';
     if (!path || !*path) return;
     std::string real;
-    if (!hostio::resolve_existing(path, hostio::Want::Regular, true, real))
-        real = hostio::resolve_folders(path, true);
+    hostio::resolve_or_new(path, hostio::Want::Regular, false, true, real);
     host_copy_out(real, out, outsz);
 }

@@ -177,8 +177,22 @@ std::string base_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std::string& real, struct stat* st) {
+std::string with_last_lowered(const std::string& path) {
+    size_t slash = path.rfind('/');
+    size_t from = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, from) + lowered(path.substr(from));
+}
+
+std::string resolve_as_written(const std::string& path) {
     Split s = split(path);
+    return prefix(s, s.parts.size());
+}
+
+namespace {
+
+bool look_up(const Split& s, Want want, bool allow_hidden, std::string& real, struct stat* st, bool likely_missing,
+             bool& folder_read) {
+    folder_read = false;
     if (s.parts.empty()) {
         if (s.root.empty() || !is_kind(s.root, want, st)) return false;
         real = s.root;
@@ -190,18 +204,19 @@ bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std
     // The folders as written: the name as written, then in lower case.
     const std::string written_dir = prefix(s, n - 1);
     std::string name;
-    if (is_kind(join(written_dir, last), want, st)) {
+    if (!likely_missing && is_kind(join(written_dir, last), want, st)) {
         real = join(written_dir, last);
         return true;
     }
     std::string lower = lowered(last);
-    if (lower != last && is_kind(join(written_dir, lower), want, st)) {
+    if (!likely_missing && lower != last && is_kind(join(written_dir, lower), want, st)) {
         real = join(written_dir, lower);
         return true;
     }
     // A case variant in the folder as written, or else in the folder
     // found whatever its case.
     Look look = scan_for(written_dir, last, want, allow_hidden, name);
+    folder_read = look != Look::NoFolder && last != "." && last != "..";
     if (look == Look::Missing) return false;
     if (look == Look::Found) {
         real = join(written_dir, name);
@@ -212,6 +227,26 @@ bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std
         real = join(dir, name);
     }
     return !st || is_kind(real, want, st);
+}
+
+}  // namespace
+
+bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std::string& real, struct stat* st,
+                      bool likely_missing) {
+    bool folder_read = false;
+    return look_up(split(path), want, allow_hidden, real, st, likely_missing, folder_read);
+}
+
+bool resolve_or_new(const std::string& path, Want want, bool likely_missing, bool lower, std::string& real) {
+    Split s = split(path);
+    bool folder_read = false;
+    if (look_up(s, want, true, real, nullptr, likely_missing, folder_read)) return true;
+    // The folder as written was just read: the folders resolve as written.
+    if (folder_read)
+        real = join(prefix(s, s.parts.size() - 1), lower ? lowered(s.parts.back()) : s.parts.back());
+    else
+        real = resolve_folders(path, lower);
+    return false;
 }
 
 bool find_file(const std::string& path, std::string& real, struct stat* st) {

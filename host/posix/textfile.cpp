@@ -19,8 +19,22 @@
 bool host_restore_replaced(const char* path, bool (*whole)(const char*)) {
     if (!path || !*path || !whole) return false;
     std::string real;
-    if (hostio::resolve_existing(path, hostio::Want::Any, true, real)) return false;
-    return hostio::restore_replaced(hostio::resolve_folders(path, false), whole);
+    if (hostio::resolve_or_new(path, hostio::Want::Any, false, false, real)) return false;
+    return hostio::restore_replaced(real, whole);
+}
+
+bool host_text_keep(const char* path) {
+    if (!path || !*path) return false;
+    // The name as written first: one status call tells a plain file there.
+    std::string real = hostio::resolve_as_written(path);
+    struct stat st;
+    if (host_sys.lstat(real.c_str(), &st) != 0) {
+        if (!hostio::resolve_existing(path, hostio::Want::Regular, true, real)) return false;
+        if (host_sys.lstat(real.c_str(), &st) != 0) return false;
+    }
+    if (!S_ISREG(st.st_mode)) return false;
+    hostio::remove_stale_temporaries(real);
+    return true;
 }
 
 HostTextOut::~HostTextOut() { discard(); }
@@ -30,14 +44,13 @@ bool HostTextOut::open(const char* path) {
     if (!path || !*path) return false;
     std::string real;
     struct stat st;
-    bool existed = hostio::resolve_existing(path, hostio::Want::Any, true, real);
-    if (!existed) real = hostio::resolve_folders(path, false);
+    bool existed = hostio::resolve_or_new(path, hostio::Want::Any, false, false, real);
     // A target that is a symbolic link is replaced as a link: the new file
     // takes the link's place and nothing is written where it pointed (it
     // may be another caller's book, or a file outside the tree).
     // One status call serves both questions: not a link, then lstat's
-    // status is the file's own.
-    bool seen = host_sys.lstat(real.c_str(), &st) == 0;
+    // status is the file's own.  A target not found needs neither answer.
+    bool seen = existed && host_sys.lstat(real.c_str(), &st) == 0;
     if (seen && S_ISLNK(st.st_mode)) {
         existed = false;
     } else if (existed && (!seen || !S_ISREG(st.st_mode))) {

@@ -153,6 +153,16 @@ bool host_restore_replaced(const char* path, bool (*whole)(const char*)) {
     return !best.empty() && host_sys.MoveFileExA(best.c_str(), real.c_str(), MOVEFILE_WRITE_THROUGH);
 }
 
+bool host_text_keep(const char* path) {
+    if (!path || !*path) return false;
+    std::string real;
+    if (!winio::resolve_existing(path, winio::Want::Regular, true, real)) return false;
+    DWORD a = GetFileAttributesA(real.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || !winio::is_regular(a) || (a & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    remove_stale_temporaries(winio::dir_of(real), winio::base_of(real).substr(0, 200));
+    return true;
+}
+
 HostTextOut::~HostTextOut() { discard(); }
 
 bool HostTextOut::open(const char* path) {

@@ -3,6 +3,11 @@
 // write-back of a book changed on disk between load and write-back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "book/book_merge.h"
 #include "book/book_write_back.h"
 #include "tests/book/book_fixture.h"
@@ -143,6 +148,48 @@ TEST_F(BookWriteBackInDoor, ABookLoadedCutAndLeftSoIsWrittenWithoutAWord) {
     EXPECT_EQ(write_user(), 0);
     EXPECT_EQ(book_file(), "JOHN DOE\r\na@x\r\nA\r\nb@x\r\nBe\r\nnew@x\r\nmine\r\n");
     EXPECT_EQ(term.out.find("changed elsewhere"), std::string::npos) << term.out;
+}
+
+// A visit that changed nothing writes nothing when the book on disk holds
+// the very bytes the write would put there: the file stays the one it was.
+// Any other form of the same book is written again as before (the line
+// ends made CR LF, blank lines and a Ctrl-Z dropped), and so is a book
+// that is a link, which the write replaces with a file.
+TEST_F(BookWriteBackInDoor, AnUnchangedVisitRewritesOnlyWhatItWouldChange) {
+    const std::string stored = "JOHN DOE\r\na@x\r\nA\r\nb@x\r\nNone\r\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool link;
+        bool kept;
+    } cases[] = {
+        {"as the door writes it", stored, false, true},
+        {"line ends without CR", "JOHN DOE\na@x\nA\nb@x\nNone\n", false, false},
+        {"a blank line and a Ctrl-Z", stored + "\r\n\x1a", false, false},
+        {"a link to the book", stored, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove("PV12.ADD");
+        if (c.link) {
+            write_bytes(dir / "other.txt", c.bytes);
+            ASSERT_EQ(symlink("other.txt", (dir / "PV12.ADD").c_str()), 0);
+        } else {
+            put_book(c.bytes);
+        }
+        struct stat before;
+        ASSERT_EQ(lstat((dir / "PV12.ADD").c_str(), &before), 0);
+        book_clear();
+        read_add("NONE");
+        ASSERT_EQ(write_user(), 0);
+        EXPECT_EQ(book_file(), stored);
+        struct stat after;
+        ASSERT_EQ(lstat((dir / "PV12.ADD").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.kept);
+        EXPECT_TRUE(S_ISREG(after.st_mode));
+        EXPECT_EQ(term.out.find("changed elsewhere"), std::string::npos) << term.out;
+    }
+    EXPECT_EQ(read_bytes(dir / "other.txt"), stored);
 }
 
 }  // namespace

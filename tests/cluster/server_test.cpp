@@ -163,8 +163,12 @@ TEST_F(OnTheBedAlone, BrickRestartedWhileADoorHoldsTheBookLosesNoChange) {
     }
     ASSERT_TRUE(got || refused) << second.caller << second.out;
     first.type("Afirst@example.org\r\r\rQ");
-    // A write-back that met the other visit's save says so and pauses.
-    if (first.wait_for_any({kPause}, 30000) == 0) first.type("\r");
+    if (got) {
+        // The first door finds the book changed elsewhere, says so and
+        // waits for a key.
+        EXPECT_TRUE(first.wait_for("Both sets of changes were kept.", 30000)) << first.caller();
+        first.type("\r");
+    }
     int code = first.finish(30000);
     EXPECT_EQ(code, 0) << first.caller();
     std::string book = tree->door_file("PV1.ADD");

@@ -248,21 +248,28 @@ protected:
     }
 };
 
+// A book that must be written and cannot be is reported; one the visit
+// left as the door would write it again needs no write at all.
 TEST_F(ReadOnly, DoorFolder) {
+    // The same book with LF line ends: written again with CR LF.
+    std::string lf_book = kBook;
+    for (size_t at; (at = lf_book.find("\r\n")) != std::string::npos;) lf_book.erase(at, 1);
     const struct {
         const char* what;
-        bool with_book;
+        std::string book;
         const char* keys;
         const char* message;
+        int exit_code;
     } cases[] = {
-        {"returning caller", true, "Q", "\r\n\aFailed to open PV12.ADD file.\r\n"},
-        {"new caller", false, "\r", "Failed to create PV12.ADD file.\r\n"},
+        {"returning caller, a book to write again", lf_book, "Q", "\r\n\aFailed to open PV12.ADD file.\r\n", 1},
+        {"returning caller, nothing to write", kBook, "Q", "", 0},
+        {"new caller", "", "\r", "Failed to create PV12.ADD file.\r\n", 1},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         BbsTree t(fault_tree_options());
         t.write_config(fault_config);
-        if (c.with_book) t.write_door_file("PV12.ADD", kBook);
+        if (!c.book.empty()) t.write_door_file("PV12.ADD", c.book);
         RunResult r;
         {
             ReadOnlyDir ro(t.door_dir());
@@ -272,8 +279,11 @@ TEST_F(ReadOnly, DoorFolder) {
             r = run_door(t, s);
         }
         EXPECT_NE(r.caller.find(c.message), std::string::npos) << r.caller;
-        EXPECT_EQ(r.exit_code, 1);
-        EXPECT_EQ(t.door_file("PV12.ADD"), c.with_book ? kBook : "");
+        if (!*c.message) {
+            EXPECT_EQ(r.caller.find("Failed"), std::string::npos) << r.caller;
+        }
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        EXPECT_EQ(t.door_file("PV12.ADD"), c.book);
     }
 }
 

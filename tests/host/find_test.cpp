@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "tests/host/host_fixture.h"
 
@@ -238,5 +240,113 @@ TEST(Find, FewLookUpsInALowerCaseTree) {
         EXPECT_EQ(host_find((d / c.path).c_str(), out, sizeof out), 1);
         EXPECT_EQ(std::string(out), d / c.found);
         EXPECT_EQ(stat_calls, c.stats);
+    }
+}
+
+namespace {
+
+int open_calls = 0;
+int counting_open(const char* path, int flags, mode_t mode) {
+    open_calls++;
+    return host_sys_real.open(path, flags, mode);
+}
+
+std::string read_handle(int h) {
+    char buf[64];
+    long n = host_read(h, buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+}  // namespace
+
+// The opener tries the likely names by opening them, so a file found as
+// written or in lower case costs no status call before its open; every
+// other name is still found as the look-up finds it, and each open looks
+// afresh: a file renamed to another letter case between two opens is
+// found under its new name.
+TEST(Open, LikelyNamesCostNoStatusCallAndEveryCaseIsFound) {
+    Tree t;
+    const struct {
+        const char* path;
+        const char* content;   // nullptr: not opened
+        int stats, opens;
+    } cases[] = {
+        {"user/name.dat", "12345", 0, 1},
+        {"user/NAME.DAT", "12345", 0, 2},
+        {"USER/NAME.DAT", "12345", 4, 3},    // folder and file in another case
+        {"MIX.DAT", "lower", 0, 2},          // the lower-case name before any other
+        {"Pair.Dat", "first", 2, 3},         // else the first case variant in byte order
+        {"msgs/0007.msg", "mail", 4, 2},
+        {"user/missing.dat", nullptr, 0, 1},
+        {"sub.dat", nullptr, 0, 1},          // a directory is opened by no one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        hosttest::SysGuard guard;
+        host_sys.stat = counting_stat;
+        host_sys.open = counting_open;
+        stat_calls = open_calls = 0;
+        int h = host_open((t / c.path).c_str(), HOST_RDONLY, HOST_DENY_NONE);
+        if (!c.content) {
+            EXPECT_LT(h, 0);
+        } else {
+            ASSERT_GE(h, 0);
+            EXPECT_EQ(read_handle(h), c.content);
+            host_close(h);
+        }
+        EXPECT_EQ(stat_calls, c.stats);
+        EXPECT_EQ(open_calls, c.opens);
+    }
+    // Renamed to another case between two opens: found again.
+    for (const char* now : {"user/Name.Dat", "user/NAME.DAT", "user/name.dat"}) {
+        SCOPED_TRACE(now);
+        char before[PATH_MAX];
+        ASSERT_TRUE(host_find((t / "user/name.dat").c_str(), before, sizeof before));
+        ASSERT_EQ(std::rename(before, (t / now).c_str()), 0);
+        int h = host_open((t / "USER/NAME.DAT").c_str(), HOST_RDONLY, HOST_DENY_NONE);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(read_handle(h), "12345");
+        host_close(h);
+    }
+}
+
+// Creating opens an existing file of the name in any case; a link is still
+// refused where no link may be followed, whatever case it is named in; a
+// file that cannot be opened says why.
+TEST(Open, CreatingReusesAnyCaseAndALinkIsRefused) {
+    Tree t;
+    int h = host_open((t / "README").c_str(), HOST_RDWR | HOST_CREAT, HOST_DENY_NONE);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(read_handle(h), "r");
+    host_close(h);
+    EXPECT_FALSE(t.d.exists("README"));
+    ASSERT_EQ(symlink((t / "readme").c_str(), (t / "link.dat").c_str()), 0);
+    for (const char* name : {"link.dat", "LINK.DAT"}) {
+        SCOPED_TRACE(name);
+        EXPECT_LT(host_open((t / name).c_str(), HOST_RDONLY | HOST_NOLINK, HOST_DENY_NONE), 0);
+        EXPECT_LT(host_open((t / name).c_str(), HOST_RDWR | HOST_CREAT | HOST_NOLINK, HOST_DENY_NONE), 0);
+    }
+    EXPECT_EQ(t.d.read("readme"), "r");
+    EXPECT_LT(host_open((t / "SUB.DAT").c_str(), HOST_WRONLY, HOST_DENY_NONE), 0);
+    EXPECT_EQ(errno, EISDIR);
+    // A new file: its folder, just read as written, is not looked at again;
+    // one named in another case is found.
+    const struct {
+        const char* path;
+        const char* made;
+        int stats;
+    } made[] = {{"exec/NEW.DAT", "exec/NEW.DAT", 0}, {"EXEC/Other.Dat", "exec/Other.Dat", -1}};   // -1: not counted
+    for (const auto& c : made) {
+        SCOPED_TRACE(c.path);
+        hosttest::SysGuard guard;
+        host_sys.stat = counting_stat;
+        stat_calls = 0;
+        h = host_open((t / c.path).c_str(), HOST_RDWR | HOST_CREAT, HOST_DENY_NONE);
+        ASSERT_GE(h, 0);
+        host_close(h);
+        EXPECT_TRUE(t.d.exists(c.made));
+        if (c.stats >= 0) {
+            EXPECT_EQ(stat_calls, c.stats);
+        }
     }
 }

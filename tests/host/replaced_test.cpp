@@ -130,7 +130,9 @@ TEST(Replaced, AWriterOfAMissingTargetKeepsTemporariesUntilItsFileIsInPlace) {
 
 namespace missed {
 int left = 0, attempts = 0, error = 0;
+std::string name;   // the file whose opens miss
 int open(const char* path, int flags, mode_t mode) {
+    if (path != name) return host_sys_real.open(path, flags, mode);
     attempts++;
     if (left > 0) {
         left--;
@@ -155,6 +157,7 @@ TEST(Replaced, AMissedOpenIsTriedAgainBriefly) {
         missed::left = c.misses;
         missed::attempts = 0;
         missed::error = c.error;
+        missed::name = dir / "PELVANE.CFG";
         host_sys.open = missed::open;
         HostTextIn in;
         bool opened = in.open_replaced((dir / "PELVANE.CFG").c_str());

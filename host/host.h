@@ -143,6 +143,10 @@ int host_locked_elsewhere(int handle, long off, long len);
 // when only existence matters.  Of several matches the first in byte order
 // of the name is taken, so the answer does not depend on directory order.
 bool host_find(const char* path, char* out, size_t outsz);
+// host_find's answer for a file that is seldom there (no wildcards
+// needed): where each look is a round trip, its folder is read first,
+// which finds every letter case at once, before any likely name is tried.
+bool host_find_seldom(const char* path, char* out, size_t outsz);
 long host_file_size(const char* path);   // of host_find's match, -1 none
 int host_remove(const char* path);        // 0 ok (found case-insensitively)
 bool host_is_dir(const char* path);       // a directory (found in any case)

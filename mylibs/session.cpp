@@ -351,7 +351,8 @@ void read_dropfile() {
 void read_intrsbbs() {
     char path[kDirMax + 16];
     format_bounded(path, sizeof path, "%sINTRSBBS.DAT", node_dir);
-    if (!fexist(path)) return;
+    // Left only by a BBS that sends a caller on to another; seldom there.
+    if (!host_find_seldom(path, nullptr, 0)) return;
     LineReader in;
     if (!in.open(path)) {
         plainf("Can't open %s\n", path);

@@ -59,11 +59,12 @@ int compile(const char* dir, const char* script) {
 
 }  // namespace
 
-// BAJA.EXE in any letter case, else the POSIX host's name for it.
+// BAJA.EXE in any letter case, else the POSIX host's name for it (so a
+// BBS on a POSIX host seldom has the first).
 bool find_compiler(const char* dir, char* out, size_t size) {
     char want[300];
     format_bounded(want, sizeof want, "%sBAJA.EXE", dir);
-    if (host_find(want, out, size)) return true;
+    if (host_find_seldom(want, out, size)) return true;
     format_bounded(want, sizeof want, "%sbaja", dir);
     return host_find(want, out, size) != 0;
 }

@@ -75,6 +75,10 @@ std::string resolve_as_written(const std::string& path);
 // First regular, non-hidden file matching path, whose last component may
 // hold * and ? (matched without regard to case); with st, its status.
 bool find_file(const std::string& path, std::string& real, struct stat* st = nullptr);
+// find_file's answer for a name without wildcards that is seldom there:
+// its folder is read first, which answers for every letter case at once,
+// instead of two status calls that fail before it.
+bool find_seldom(const std::string& path, std::string& real);
 // The path with its folder components resolved where they exist; folders
 // that do not exist are lower-cased when lower, the last component too.
 std::string resolve_folders(const std::string& path, bool lower);
@@ -84,6 +88,9 @@ std::string resolve_folders(const std::string& path, bool lower);
 // is read without the status call an opendir makes: on a network file
 // system each call is a round trip.
 bool list_names(const std::string& dir, const std::function<void(const char*)>& each);
+// As list_names, with each entry's type as the folder read gives it
+// (DT_REG, DT_DIR, DT_LNK, ...; DT_UNKNOWN when the file system gives none).
+bool list_entries(const std::string& dir, const std::function<void(const char*, unsigned char)>& each);
 
 std::string dir_of(const std::string& path);           // "" for a bare name
 std::string base_of(const std::string& path);

@@ -18,6 +18,15 @@ bool host_find(const char* path, char* out, size_t outsz) {
     return host_copy_out(real, out, outsz);
 }
 
+bool host_find_seldom(const char* path, char* out, size_t outsz) {
+    if (out && outsz) out[0] = '\0';
+    if (!path || !*path) return false;
+    std::string real;
+    if (!hostio::find_seldom(path, real)) return false;
+    if (!out) return true;
+    return host_copy_out(real, out, outsz);
+}
+
 long host_file_size(const char* path) {
     if (!path || !*path) return -1;
     std::string real;

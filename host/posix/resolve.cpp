@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "host/posix/fileio.h"
@@ -147,6 +148,10 @@ bool resolve_dir(const Split& s, size_t n, bool written_missing, std::string& di
 }  // namespace
 
 bool list_names(const std::string& dir, const std::function<void(const char*)>& each) {
+    return list_entries(dir, [&](const char* name, unsigned char) { each(name); });
+}
+
+bool list_entries(const std::string& dir, const std::function<void(const char*, unsigned char)>& each) {
     int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     // Entries as the kernel gives them (struct dirent64's layout).
@@ -158,7 +163,7 @@ bool list_names(const std::string& dir, const std::function<void(const char*)>& 
         for (ssize_t at = 0; at < n;) {
             const struct dirent64* e = reinterpret_cast<const struct dirent64*>(buf + at);
             at += e->d_reclen;
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) each(e->d_name);
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) each(e->d_name, e->d_type);
         }
     }
     ::close(fd);
@@ -260,6 +265,46 @@ bool find_file(const std::string& path, std::string& real, struct stat* st) {
     if (scan(dir, Want::Regular, match, name) != Look::Found) return false;
     real = join(dir, name);
     return !st || is_kind(real, Want::Regular, st);
+}
+
+namespace {
+
+// A regular file, as the folder read typed the entry; a link (followed, as
+// a status call would) or an entry the file system did not type is asked.
+bool listed_regular(const std::string& dir, const std::string& name, unsigned char type) {
+    if (type == DT_REG) return true;
+    if (type != DT_LNK && type != DT_UNKNOWN) return false;
+    return is_kind(join(dir, name), Want::Regular);
+}
+
+}  // namespace
+
+bool find_seldom(const std::string& path, std::string& real) {
+    Split s = split(path);
+    if (s.parts.empty() || host_has_wildcard(s.parts.back().c_str())) return find_file(path, real);
+    const std::string& last = s.parts.back();
+    if (last[0] == '.') return false;
+    const std::string dir = prefix(s, s.parts.size() - 1);
+    std::vector<std::pair<std::string, unsigned char>> matches;
+    bool opened = list_entries(dir, [&](const char* n, unsigned char type) {
+        if (same_name(n, last.c_str())) matches.emplace_back(n, type);
+    });
+    // No folder as written that can be read: the whole look-up decides.
+    if (!opened) return find_file(path, real);
+    // The look-up's order of preference, from the one listing.
+    const std::string lower = lowered(last);
+    const std::pair<std::string, unsigned char>* best = nullptr;
+    int best_rank = 3;
+    for (const auto& m : matches) {
+        int rank = m.first == last ? 0 : m.first == lower ? 1 : 2;
+        if (rank > best_rank || (rank == best_rank && rank == 2 && m.first >= best->first)) continue;
+        if (!listed_regular(dir, m.first, m.second)) continue;
+        best = &m;
+        best_rank = rank;
+    }
+    if (!best) return false;
+    real = join(dir, best->first);
+    return true;
 }
 
 std::string resolve_folders(const std::string& path, bool lower) {

@@ -12,6 +12,9 @@ bool host_find(const char* path, char* out, size_t outsz) {
     return host_copy_out(real, out, outsz);
 }
 
+// The file system ignores case: there is no likelier name to try first.
+bool host_find_seldom(const char* path, char* out, size_t outsz) { return host_find(path, out, outsz); }
+
 long host_file_size(const char* path) {
     if (!path || !*path) return -1;
     std::string real;

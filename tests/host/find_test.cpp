@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "tests/host/host_fixture.h"
@@ -83,6 +84,64 @@ TEST(Find, CaseInsensitiveWildcardsAndHiddenFiles) {
             EXPECT_EQ(r, 0) << c.pattern << " found " << out;
         }
     }
+}
+
+// A name looked for with its folder read first gives host_find's answer,
+// every case of the table above (the wildcards go to host_find itself).
+TEST(FindSeldom, SameAnswersAsFind) {
+    Tree t;
+    for (const FindCase& c : kFind) {
+        char out[PATH_MAX], want[PATH_MAX];
+        bool found = host_find((t / c.pattern).c_str(), want, sizeof want);
+        EXPECT_EQ(host_find_seldom((t / c.pattern).c_str(), out, sizeof out), found) << c.pattern;
+        if (found) {
+            EXPECT_STREQ(out, want) << c.pattern;
+        }
+    }
+    char cwd[PATH_MAX];
+    ASSERT_EQ(host_getcwd(cwd, sizeof cwd), 0);
+    ASSERT_EQ(host_chdir(t.d.path().c_str()), 0);
+    char out[64];
+    EXPECT_EQ(host_find_seldom("B.txt", out, sizeof out), 1) << "a bare name: the working folder";
+    EXPECT_STREQ(out, "b.TXT");
+    EXPECT_EQ(host_find_seldom("user/name.dat", out, 5), 0);
+    EXPECT_EQ(host_find_seldom("", out, sizeof out), 0);
+    ASSERT_EQ(host_chdir(cwd), 0);
+}
+
+// Links are followed as a status call follows them: a link to a file is
+// that file, one to a folder or to nothing is no file.
+TEST(FindSeldom, LinksAsTheLookUpFollowsThem) {
+    Tree t;
+    ASSERT_EQ(symlink((t / "a.txt").c_str(), (t / "exec/BAJA.EXE").c_str()), 0);
+    ASSERT_EQ(symlink((t / "sub.dat").c_str(), (t / "exec/baja.exe").c_str()), 0);
+    ASSERT_EQ(symlink((t / "gone").c_str(), (t / "exec/Baja.Exe").c_str()), 0);
+    char out[PATH_MAX];
+    EXPECT_EQ(host_find_seldom((t / "exec/baja.exe").c_str(), out, sizeof out), 1);
+    EXPECT_EQ(std::string(out), t / "exec/BAJA.EXE") << "a link to a folder passed over for one to a file";
+    ASSERT_EQ(unlink((t / "exec/BAJA.EXE").c_str()), 0);
+    EXPECT_EQ(host_find_seldom((t / "exec/BAJA.EXE").c_str(), out, sizeof out), 0);
+}
+
+// Nothing is kept between two look-ups: a name another program creates,
+// in another letter case, after one look found it missing is found by the
+// next, and one it removes is missing again.
+TEST(FindSeldom, AnotherProgramsNewNameIsFoundNextTime) {
+    Tree t;
+    const std::string want = t / "exec/INTRSBBS.DAT";
+    EXPECT_FALSE(host_find_seldom(want.c_str(), nullptr, 0));
+    std::string make = "printf 1 > '" + (t / "exec/IntrsBbs.dat") + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    char out[PATH_MAX];
+    EXPECT_EQ(host_find_seldom(want.c_str(), out, sizeof out), 1);
+    EXPECT_EQ(std::string(out), t / "exec/IntrsBbs.dat");
+    std::string lower = "printf 2 > '" + (t / "exec/intrsbbs.dat") + "'";
+    ASSERT_EQ(std::system(lower.c_str()), 0);
+    EXPECT_EQ(host_find_seldom(want.c_str(), out, sizeof out), 1);
+    EXPECT_EQ(std::string(out), t / "exec/intrsbbs.dat") << "the lower-case name before another case";
+    std::string gone = "rm '" + (t / "exec/IntrsBbs.dat") + "' '" + (t / "exec/intrsbbs.dat") + "'";
+    ASSERT_EQ(std::system(gone.c_str()), 0);
+    EXPECT_FALSE(host_find_seldom(want.c_str(), nullptr, 0));
 }
 
 TEST(Find, RelativePathsSizesRemovalAndSmallBuffers) {

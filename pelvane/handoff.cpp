@@ -75,12 +75,24 @@ void remove_old_module(const char* dir) {
     host_remove(name);
 }
 
+namespace {
+
+// Once more before the compiler runs: removed as the visit began, so it
+// is seldom there again (only a compiler run meanwhile leaves one).
+void remove_module_again(const char* dir) {
+    char name[300], real[512];
+    format_bounded(name, sizeof name, "%sPELV%d.BIN", dir, node_num);
+    if (host_find_seldom(name, real, sizeof real)) host_remove(real);
+}
+
+}  // namespace
+
 void send(const char* address, const char* exec_dir_path, const char* internet_option, const char* mode_word) {
     char name[300], script[512];
     format_bounded(name, sizeof name, "%sPELV%d.SRC", exec_dir_path, node_num);
     host_bbs_name(name, script, sizeof script);
 
-    remove_old_module(exec_dir_path);
+    remove_module_again(exec_dir_path);
     ScriptForm form = script_form(address, internet_option);
     // Told before the script is begun: no half-made script waits on the
     // caller's key, where a hang-up or a kill would leave it behind.

@@ -138,6 +138,23 @@ bool resolve_dir(const Split& s, size_t n, bool written_missing, std::string& di
         dir = written;
         return true;
     }
+    if (written_missing && n >= 2) {
+        // The folders above as written first, the likeliest: a look inside
+        // them that answers shows they are there, without a look at them.
+        const std::string above = prefix(s, n - 1), lower = lowered(s.parts[n - 1]);
+        std::string name;
+        if (lower != s.parts[n - 1] && is_kind(join(above, lower), Want::Directory)) {
+            dir = join(above, lower);
+            return true;
+        }
+        Look look = scan_for(above, s.parts[n - 1], Want::Directory, true, name);
+        if (look == Look::Missing) return false;
+        if (look == Look::Found) {
+            dir = join(above, name);
+            return true;
+        }
+        // Not a folder that can be read as written: resolved below.
+    }
     std::string parent, name;
     if (!resolve_dir(s, n - 1, false, parent)) return false;
     if (!step(parent, s.parts[n - 1], Want::Directory, true, parent == prefix(s, n - 1), name)) return false;

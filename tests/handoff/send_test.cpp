@@ -192,6 +192,7 @@ TEST_F(Send, FailedHandOffLeavesNoEarlierModule) {
     } cases[] = {
         {"compiler fails", "pelv3.bin", true, false},
         {"script cannot be created", "PELV3.BIN", false, true},
+        {"a module in another letter case", "Pelv3.Bin", true, false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,6 +217,7 @@ TEST_F(Send, CompilerFoundInAnyCasePreferringBajaExe) {
         {"baja.exe", "baja.exe", nullptr},
         {"baja", "baja", nullptr},
         {"BAJA.EXE before baja", "BAJA.EXE", "baja"},
+        {"Baja.Exe before baja", "Baja.Exe", "baja"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -20,6 +20,8 @@ struct Tree {
     Tree() {
         d.mkdir("user");
         d.write("user/name.dat", "12345");
+        d.mkdir("user/deep");
+        d.write("user/deep/X.dat", "x");
         d.mkdir("MSGS");
         d.write("MSGS/0007.MSG", "mail");
         d.mkdir("exec");
@@ -60,6 +62,10 @@ const FindCase kFind[] = {
     {"MIX.DAT", "mix.dat"},      // else the lower-case name, as a BBS here names its files
     {"Pair.Dat", "PAIR.dat"},    // else the first case variant in byte order
     {"EXEC/Pelv1.src", "exec/PELV1.SRC"},   // folders the same way
+    {"USER/DEEP/x.dat", "user/deep/X.dat"},    // two folders in another case
+    {"User/Deep/X.DAT", "user/deep/X.dat"},
+    {"USER/NONE/x.dat", nullptr},
+    {"NOUSER/DEEP/x.dat", nullptr},
     {".config/OPTS.CFG", ".config/opts.cfg"},   // hidden folders may be named
     {".hidden", nullptr},
     {".*", nullptr},
@@ -288,7 +294,7 @@ TEST(Find, FewLookUpsInALowerCaseTree) {
     } cases[] = {
         {"a/b/c/node1/xtrn.dat", "a/b/c/node1/xtrn.dat", 1},
         {"a/b/c/node1/XTRN.DAT", "a/b/c/node1/xtrn.dat", 2},
-        {"a/b/c/USER/NAME.DAT", "a/b/c/user/name.dat", 6},
+        {"a/b/c/USER/NAME.DAT", "a/b/c/user/name.dat", 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -332,10 +338,10 @@ TEST(Open, LikelyNamesCostNoStatusCallAndEveryCaseIsFound) {
     } cases[] = {
         {"user/name.dat", "12345", 0, 1},
         {"user/NAME.DAT", "12345", 0, 2},
-        {"USER/NAME.DAT", "12345", 4, 3},    // folder and file in another case
+        {"USER/NAME.DAT", "12345", 3, 3},    // folder and file in another case
         {"MIX.DAT", "lower", 0, 2},          // the lower-case name before any other
         {"Pair.Dat", "first", 2, 3},         // else the first case variant in byte order
-        {"msgs/0007.msg", "mail", 4, 2},
+        {"msgs/0007.msg", "mail", 3, 2},
         {"user/missing.dat", nullptr, 0, 1},
         {"sub.dat", nullptr, 0, 1},          // a directory is opened by no one
     };

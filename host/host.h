@@ -114,6 +114,10 @@ enum { HOST_ERR_DENIED = -2, HOST_ERR_OTHER = -1 };
 int host_open(const char* path, int access, HostShare share);
 int host_close(int handle);
 long host_read(int handle, void* buf, size_t n);   // bytes read, -1 error
+// host_read that also tells, in at_end, whether it stopped because the file
+// ended (a read found nothing more), so that a reader that got fewer bytes
+// than it asked for need not read once more to tell the end from an error.
+long host_read_to_end(int handle, void* buf, size_t n, bool& at_end);
 long host_write(int handle, const void* buf, size_t n);
 long host_seek(int handle, long off, int whence);  // new offset or -1
 long host_length(int handle);                      // -1 error
@@ -292,6 +296,7 @@ private:
     int h_ = -1;
     unsigned char buf_[4096];
     size_t pos_ = 0, len_ = 0;
+    bool last_ = false;   // the buffer holds the file's last bytes
     bool end_ = false;
     bool failed_ = false;
 };

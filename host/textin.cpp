@@ -38,7 +38,13 @@ bool HostTextIn::adopt(int handle) {
 int HostTextIn::get() {
     if (h_ < 0 || end_) return -1;
     if (pos_ == len_) {
-        long n = host_read(h_, buf_, sizeof buf_);
+        if (last_) {
+            end_ = true;
+            return -1;
+        }
+        // A read that stopped at the end needs no further read to show it;
+        // one that stopped at an error is read again, which reports it.
+        long n = host_read_to_end(h_, buf_, sizeof buf_, last_);
         if (n <= 0) {
             end_ = true;
             failed_ = n < 0;
@@ -54,6 +60,7 @@ void HostTextIn::close() {
     if (h_ >= 0) host_close(h_);
     h_ = -1;
     pos_ = len_ = 0;
+    last_ = false;
     end_ = false;
     failed_ = false;
 }

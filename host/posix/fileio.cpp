@@ -28,15 +28,24 @@ int open_retry(const char* path, int flags, mode_t mode) {
 }
 
 long read_full(int fd, void* buf, size_t n) {
+    bool at_end = false;
+    return read_full(fd, buf, n, at_end);
+}
+
+long read_full(int fd, void* buf, size_t n, bool& at_end) {
     unsigned char* p = static_cast<unsigned char*>(buf);
     size_t done = 0;
+    at_end = false;
     while (done < n) {
         ssize_t r = host_sys.read(fd, p + done, n - done);
         if (r < 0) {
             if (errno == EINTR) continue;
             return done > 0 ? static_cast<long>(done) : -1;
         }
-        if (r == 0) break;
+        if (r == 0) {
+            at_end = true;
+            break;
+        }
         done += static_cast<size_t>(r);
     }
     return static_cast<long>(done);

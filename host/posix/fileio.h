@@ -47,6 +47,8 @@ int open_retry(const char* path, int flags, mode_t mode);
 // Reads up to n bytes, continuing after EINTR and short reads until n, end
 // of file or an error; bytes read, or -1 when an error came before any.
 long read_full(int fd, void* buf, size_t n);
+// The same, telling in at_end whether a read found the end of the file.
+long read_full(int fd, void* buf, size_t n, bool& at_end);
 // Writes all n bytes, continuing after EINTR and short writes; bytes
 // written (less than n after an error), or -1 when nothing was written.
 long write_full(int fd, const void* buf, size_t n);

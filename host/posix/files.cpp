@@ -216,10 +216,16 @@ int host_close(int handle) {
 }
 
 long host_read(int handle, void* buf, size_t n) {
+    bool at_end = false;
+    return host_read_to_end(handle, buf, n, at_end);
+}
+
+long host_read_to_end(int handle, void* buf, size_t n, bool& at_end) {
+    at_end = false;
     int fd = fd_of(handle);
     if (fd < 0) return -1;
     if (n == 0) return 0;
-    return hostio::read_full(fd, buf, n);
+    return hostio::read_full(fd, buf, n, at_end);
 }
 
 long host_write(int handle, const void* buf, size_t n) {

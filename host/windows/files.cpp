@@ -159,6 +159,12 @@ int host_close(int handle) {
 }
 
 long host_read(int handle, void* buf, size_t n) {
+    bool at_end = false;
+    return host_read_to_end(handle, buf, n, at_end);
+}
+
+long host_read_to_end(int handle, void* buf, size_t n, bool& at_end) {
+    at_end = false;
     Slot* s = slot_of(handle);
     if (!s) return -1;
     unsigned char* p = static_cast<unsigned char*>(buf);
@@ -169,7 +175,10 @@ long host_read(int handle, void* buf, size_t n) {
         unsigned long got = 0;
         // ERROR_LOCK_VIOLATION: another handle holds a lock on these bytes.
         if (!host_sys.ReadFile(s->h.get(), p + done, want, &got)) return done > 0 ? static_cast<long>(done) : -1;
-        if (got == 0) break;
+        if (got == 0) {
+            at_end = true;
+            break;
+        }
         done += got;
     }
     return static_cast<long>(done);

@@ -418,3 +418,61 @@ TEST(WholeLines, CountsOnlyTextThatEndsWithALineEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_reads;
+long g_served, g_fail_from;   // g_fail_from < 0: no fault
+
+// Counts reads; from byte g_fail_from on every read fails with EIO (the
+// read before it stops there, as a short read).
+ssize_t faulty_read(int fd, void* b, size_t n) {
+    g_reads++;
+    if (g_fail_from >= 0 && g_served >= g_fail_from) {
+        errno = EIO;
+        return -1;
+    }
+    if (g_fail_from >= 0 && static_cast<long>(n) > g_fail_from - g_served) n = static_cast<size_t>(g_fail_from - g_served);
+    ssize_t r = host_sys_real.read(fd, b, n);
+    if (r > 0) g_served += r;
+    return r;
+}
+
+}  // namespace
+
+// On a shared volume each read is a round trip: the read that finds the
+// end is the last one, however the file's size falls against the reader's
+// buffer.  A read that fails after part of the file is still a failure,
+// never taken for the end.
+TEST(TextIn, TheEndCostsNoFurtherReadAndAnErrorIsNoEnd) {
+    const struct {
+        long size, fail_from;
+        int reads;
+        long got;
+        bool failed;
+    } cases[] = {
+        {0, -1, 1, 0, false},
+        {10, -1, 2, 10, false},
+        {4096, -1, 2, 4096, false},   // a full buffer: one read more finds the end
+        {5000, -1, 3, 5000, false},
+        {5000, 10, 3, 10, true},       // EIO after 10 bytes: read again, which fails
+        {5000, 4096, 2, 4096, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes, failing from " + std::to_string(c.fail_from));
+        ScratchDir d;
+        d.write("f.txt", std::string(static_cast<size_t>(c.size), 'x'));
+        HostTextIn in;
+        ASSERT_TRUE(in.open((d / "f.txt").c_str()));
+        SysGuard guard;
+        host_sys.read = faulty_read;
+        g_reads = 0;
+        g_served = 0;
+        g_fail_from = c.fail_from;
+        long got = 0;
+        while (in.get() >= 0) got++;
+        EXPECT_EQ(got, c.got);
+        EXPECT_EQ(in.failed(), c.failed);
+        EXPECT_EQ(g_reads, c.reads);
+    }
+}

@@ -8,7 +8,7 @@
 #
 # For instance, on the cluster test bed's machine A:
 #   v=$(bench/shared_visit.sh make build/bin "$MNT"); l=$(bench/shared_visit.sh make build/bin /tmp)
-#   farm-bench -n 30 -- bench/shared_visit.sh run "$v" --vs "bench/shared_visit.sh run $l"
+#   farm-bench -n 30 --vs "bench/shared_visit.sh run $l" -- bench/shared_visit.sh run "$v"
 # The tree is the one bench/fscalls.sh counts the calls of.
 set -euo pipefail
 case "${1:-}" in

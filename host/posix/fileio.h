@@ -70,7 +70,12 @@ std::string with_last_lowered(const std::string& path);
 // nothing is found, real is the path a new file of that name takes, as
 // resolve_folders(path, lower) gives it, without a second look at a folder
 // the look-up has just read.  True when found.
-bool resolve_or_new(const std::string& path, Want want, bool likely_missing, bool lower, std::string& real);
+// With probe, a name in a folder found in another case than written is
+// asked of probe (an opener's open) in place of the status calls of its
+// likely names: true when the entry is there as want asks.
+using Probe = std::function<bool(const std::string& path)>;
+bool resolve_or_new(const std::string& path, Want want, bool likely_missing, bool lower, std::string& real,
+                    const Probe* probe = nullptr);
 // The path as resolve_existing names it when every component is found as
 // written (empty components and a trailing '/' dropped).
 std::string resolve_as_written(const std::string& path);

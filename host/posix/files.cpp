@@ -165,8 +165,18 @@ int host_open(const char* path, int access, HostShare share) {
     Fd fd = open_likely(path, flags, tried);
     if (!fd.valid() && !tried.empty() && errno != ENOENT) return HOST_ERR_OTHER;
     if (!fd.valid()) {
+        // In a folder found in another case, the file's likely names are
+        // opened straight away as well; an open that fails otherwise than
+        // by a missing name leaves the answer to a status call, as before.
+        Fd probed;
+        hostio::Probe open_there = [&](const std::string& p) {
+            probed = Fd(hostio::open_retry(p.c_str(), flags & ~O_CREAT, 0));
+            if (probed.valid() || errno == ENOENT) return probed.valid();
+            struct stat st;
+            return host_sys.stat(p.c_str(), &st) == 0;
+        };
         std::string real;
-        if (!hostio::resolve_or_new(path, hostio::Want::Any, !tried.empty(), false, real)) {
+        if (!hostio::resolve_or_new(path, hostio::Want::Any, !tried.empty(), false, real, &open_there)) {
             if (!(access & HOST_CREAT)) {
                 errno = ENOENT;
                 return HOST_ERR_OTHER;
@@ -177,7 +187,7 @@ int host_open(const char* path, int access, HostShare share) {
             errno = ENOENT;
             return HOST_ERR_OTHER;
         }
-        fd = Fd(hostio::open_retry(real.c_str(), flags, 0666));
+        fd = probed.valid() ? std::move(probed) : Fd(hostio::open_retry(real.c_str(), flags, 0666));
         if (!fd.valid()) return HOST_ERR_OTHER;
     }
     struct stat st;

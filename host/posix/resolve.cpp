@@ -111,15 +111,17 @@ Look scan_for(const std::string& dir, const std::string& c, Want want, bool allo
 
 // One component c inside dir: the name as written (unless already known
 // missing), else its lower-case name, else a case variant.
+// With probe, the two likely names are asked of it instead of a status call.
 bool step(const std::string& dir, const std::string& c, Want want, bool allow_hidden, bool written_missing,
-          std::string& name) {
+          std::string& name, const Probe* probe = nullptr) {
     if (c[0] == '.' && !allow_hidden) return false;
-    if (!written_missing && is_kind(join(dir, c), want)) {
+    auto there = [&](const std::string& n) { return probe ? (*probe)(join(dir, n)) : is_kind(join(dir, n), want); };
+    if (!written_missing && there(c)) {
         name = c;
         return true;
     }
     std::string lower = lowered(c);
-    if (lower != c && is_kind(join(dir, lower), want)) {
+    if (lower != c && there(lower)) {
         name = lower;
         return true;
     }
@@ -213,7 +215,7 @@ std::string resolve_as_written(const std::string& path) {
 namespace {
 
 bool look_up(const Split& s, Want want, bool allow_hidden, std::string& real, struct stat* st, bool likely_missing,
-             bool& folder_read) {
+             bool& folder_read, const Probe* probe = nullptr) {
     folder_read = false;
     if (s.parts.empty()) {
         if (s.root.empty() || !is_kind(s.root, want, st)) return false;
@@ -245,7 +247,7 @@ bool look_up(const Split& s, Want want, bool allow_hidden, std::string& real, st
     } else {
         std::string dir;
         if (!resolve_dir(s, n - 1, true, dir) || dir == written_dir) return false;
-        if (!step(dir, last, want, allow_hidden, false, name)) return false;
+        if (!step(dir, last, want, allow_hidden, false, name, probe)) return false;
         real = join(dir, name);
     }
     return !st || is_kind(real, want, st);
@@ -259,10 +261,11 @@ bool resolve_existing(const std::string& path, Want want, bool allow_hidden, std
     return look_up(split(path), want, allow_hidden, real, st, likely_missing, folder_read);
 }
 
-bool resolve_or_new(const std::string& path, Want want, bool likely_missing, bool lower, std::string& real) {
+bool resolve_or_new(const std::string& path, Want want, bool likely_missing, bool lower, std::string& real,
+                    const Probe* probe) {
     Split s = split(path);
     bool folder_read = false;
-    if (look_up(s, want, true, real, nullptr, likely_missing, folder_read)) return true;
+    if (look_up(s, want, true, real, nullptr, likely_missing, folder_read, probe)) return true;
     // The folder as written was just read: the folders resolve as written.
     if (folder_read)
         real = join(prefix(s, s.parts.size() - 1), lower ? lowered(s.parts.back()) : s.parts.back());

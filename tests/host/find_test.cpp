@@ -338,10 +338,10 @@ TEST(Open, LikelyNamesCostNoStatusCallAndEveryCaseIsFound) {
     } cases[] = {
         {"user/name.dat", "12345", 0, 1},
         {"user/NAME.DAT", "12345", 0, 2},
-        {"USER/NAME.DAT", "12345", 3, 3},    // folder and file in another case
+        {"USER/NAME.DAT", "12345", 1, 4},    // folder and file in another case
         {"MIX.DAT", "lower", 0, 2},          // the lower-case name before any other
         {"Pair.Dat", "first", 2, 3},         // else the first case variant in byte order
-        {"msgs/0007.msg", "mail", 3, 2},
+        {"msgs/0007.msg", "mail", 2, 3},
         {"user/missing.dat", nullptr, 0, 1},
         {"sub.dat", nullptr, 0, 1},          // a directory is opened by no one
     };
@@ -413,5 +413,41 @@ TEST(Open, CreatingReusesAnyCaseAndALinkIsRefused) {
         if (c.stats >= 0) {
             EXPECT_EQ(stat_calls, c.stats);
         }
+    }
+}
+
+// In a folder found in another case than written, the file's likely names
+// are opened straight away; what they are decides as the look-up's status
+// calls would: a dangling link is no file (another case of the name is),
+// a link is refused where links are, a folder is no file to open.
+TEST(Open, InAFolderOfAnotherCaseAsTheLookUpDecides) {
+    ScratchDir d;
+    d.mkdir("DATA");
+    d.write("DATA/X.Dat", "variant");
+    ASSERT_EQ(symlink((d / "gone").c_str(), (d / "DATA/x.dat").c_str()), 0);
+    d.write("DATA/real.dat", "real");
+    ASSERT_EQ(symlink((d / "DATA/real.dat").c_str(), (d / "DATA/link.dat").c_str()), 0);
+    d.mkdir("DATA/sub.dat");
+    const struct {
+        const char* path;
+        int access;
+        const char* content;   // nullptr: refused
+    } cases[] = {
+        {"data/X.DAT", HOST_RDONLY, "variant"},
+        {"data/LINK.DAT", HOST_RDONLY, "real"},
+        {"data/LINK.DAT", HOST_RDONLY | HOST_NOLINK, nullptr},
+        {"data/SUB.DAT", HOST_RDONLY, nullptr},
+        {"data/REAL.DAT", HOST_RDWR, "real"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        int h = host_open((d / c.path).c_str(), c.access, HOST_DENY_NONE);
+        if (!c.content) {
+            EXPECT_LT(h, 0);
+            continue;
+        }
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(read_handle(h), c.content);
+        host_close(h);
     }
 }

@@ -1,6 +1,8 @@
 // pelvadm repair N: a damaged book rewritten whole under the book lock, as
 // the door would load it, sorted and without duplicates; the old file is
 // kept beside it as PV<N>.BAK, a name the door never reads.
+#include <utility>
+
 #include "book/book_lock.h"
 #include "book/book_writer.h"
 #include "common/bounded.h"
@@ -68,11 +70,12 @@ int adm_repair(const AdmArgs& args) {
         adm_error("%s: the old book cannot be kept as %s; nothing written", b.file.c_str(), bak);
         return ADM_FILE;
     }
-    if (!adm_write_book(b.file.c_str(), loaded, b.owner, kept)) {
+    const size_t entries = kept.size();
+    if (!adm_write_book(b.file.c_str(), loaded, b.owner, std::move(kept))) {
         adm_error("%s: cannot be written; the book is as it was", b.file.c_str());
         return ADM_FILE;
     }
     adm_say("%s: rewritten with %lu entries (%lu duplicates dropped); the old file is %s", b.file.c_str(),
-            static_cast<unsigned long>(kept.size()), static_cast<unsigned long>(twice), bak);
+            static_cast<unsigned long>(entries), static_cast<unsigned long>(twice), bak);
     return ADM_OK;
 }

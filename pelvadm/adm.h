@@ -100,6 +100,7 @@ struct AdmBook {
     std::string file;            // the book's name as found ("" when none)
     char owner[81] = {0};
     std::vector<AdmEntry> entries;   // as the door would load them
+    bool cut = false;                // the file ends inside its last line
     std::vector<AdmFinding> damage;
     long long bytes = 0;
     long long mtime = 0;

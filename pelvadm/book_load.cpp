@@ -231,6 +231,7 @@ BookRead adm_load_book(long user, AdmBook& b, bool lock_held) {
     if (!in.open(name)) return BookRead::Unreadable;
     read_lines(in, b);
     if (in.failed()) return BookRead::Unreadable;
+    b.cut = in.cut();
     note_bytes(b, name);
     note_order(b);
     if (lock_held || !adm_book_held(user)) note_temporaries(b, b.file.c_str());

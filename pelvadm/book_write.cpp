@@ -23,6 +23,16 @@ bool adm_write_book(const char* name, BookCopy& loaded, const char* owner, std::
     return r != BookWriteBack::Failed;
 }
 
+BookCopy adm_loaded_copy(AdmBook& book, BookRead r) {
+    BookCopy loaded;
+    if (r != BookRead::Ok) return loaded;
+    copy_field(loaded.owner, book.owner);
+    loaded.cut = book.cut;
+    loaded.entries = std::move(book.entries);
+    book.entries.clear();
+    return loaded;
+}
+
 int adm_refuse_held(const char* book) {
     adm_error("%s: a door has it open now (its caller is on a node); nothing written", book);
     return ADM_HELD;

@@ -57,6 +57,7 @@ size_t adm_sort_book(std::vector<AdmEntry>& entries);
 // comparison, no two equal; an imported entry equal to one already there
 // (or to an earlier one of the file) is left out and named.
 struct AdmMerged {
+    std::vector<AdmEntry> entries;   // the merged book
     size_t added = 0;
     struct Duplicate {
         long where;
@@ -64,9 +65,10 @@ struct AdmMerged {
     };
     std::vector<Duplicate> duplicates;
 };
-// `imported` is used up (its items are put in book order and its memory is
-// let go before the merged book is returned).
-AdmMerged adm_merge(std::vector<AdmEntry>& book, AdmImports&& imported);
+// `book` is left as it is (a sorted copy is made only when it is out of
+// order); `imported` is used up (its items are put in book order and its
+// memory is let go before the merged book is returned).
+AdmMerged adm_merge(const std::vector<AdmEntry>& book, AdmImports&& imported);
 
 // The message that a door has `book` open now; returns ADM_HELD.
 int adm_refuse_held(const char* book);
@@ -77,3 +79,7 @@ int adm_refuse_held(const char* book);
 // `entries` are moved into the write, not copied; `loaded` becomes the book
 // now on disk.  false on failure.
 bool adm_write_book(const char* name, BookCopy& loaded, const char* owner, std::vector<AdmEntry>&& entries);
+// The book as it was loaded, as the write compares the book on disk with
+// it: the one read serves both, its entries moved out of `book`, not
+// copied.  Empty when nothing was loaded.
+BookCopy adm_loaded_copy(AdmBook& book, BookRead r);

@@ -90,15 +90,33 @@ size_t adm_sort_book(std::vector<AdmEntry>& entries) {
     return dropped;
 }
 
-AdmMerged adm_merge(std::vector<AdmEntry>& book, AdmImports&& imported) {
-    adm_sort_book(book);
+namespace {
+
+bool sorted_once(const std::vector<AdmEntry>& entries) {
+    for (size_t i = 1; i < entries.size(); i++)
+        if (book_compare(entries[i - 1].address, entries[i].address) >= 0) return false;
+    return true;
+}
+
+}  // namespace
+
+AdmMerged adm_merge(const std::vector<AdmEntry>& loaded, AdmImports&& imported) {
+    // The book in order, each address once: as loaded when it is (as the
+    // door keeps it), else a sorted copy.
+    std::vector<AdmEntry> sorted;
+    const bool in_order = sorted_once(loaded);
+    if (!in_order) {
+        sorted = loaded;
+        adm_sort_book(sorted);
+    }
+    const std::vector<AdmEntry>& book = in_order ? loaded : sorted;
     // The file's entries in book order, the first of equal ones first.
     std::vector<AdmImports::Item>& items = imported.items;
     std::stable_sort(items.begin(), items.end(), [&](const AdmImports::Item& a, const AdmImports::Item& b) {
         return book_compare(imported.address(a), imported.address(b)) < 0;
     });
     AdmMerged m;
-    std::vector<AdmEntry> out;
+    std::vector<AdmEntry>& out = m.entries;
     // Room for every entry; the pages of what duplicates leave unused are
     // never touched.
     out.reserve(book.size() + items.size());
@@ -125,7 +143,5 @@ AdmMerged adm_merge(std::vector<AdmEntry>& book, AdmImports&& imported) {
         m.added++;
     }
     imported = AdmImports{};
-    book = std::vector<AdmEntry>();
-    book.swap(out);
     return m;
 }

@@ -36,11 +36,10 @@ int adm_repair(const AdmArgs& args) {
     if (book_lock_take(user, lock.handle) == BookLock::InUse) return adm_refuse_held(name);
     AdmBook b;
     BookRead r = adm_load_book(user, b, lock.handle >= 0);
+    if (r != BookRead::Ok) return adm_book_failure(b, r);
     // What the write compares the book on disk with (once a missing book
     // was restored from its temporary, as the load does).
-    BookCopy loaded;
-    book_read_copy(name, loaded);
-    if (r != BookRead::Ok) return adm_book_failure(b, r);
+    BookCopy loaded = adm_loaded_copy(b, r);
     if (b.damage.empty()) {
         adm_say("%s: no damage; left as it is", b.file.c_str());
         return ADM_OK;
@@ -55,7 +54,7 @@ int adm_repair(const AdmArgs& args) {
         }
     if (args.owner) copy_field(b.owner, args.owner);
     std::vector<AdmEntry> kept;
-    for (AdmEntry e : b.entries) {
+    for (AdmEntry e : loaded.entries) {
         clean(e.address);
         clean(e.note);
         if (book_is_blank(e.address)) {

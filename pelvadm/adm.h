@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "book/book_copy.h"
 #include "book/book_fields.h"
 #include "book/book_name.h"
 
@@ -68,10 +69,9 @@ const AdmFormat* adm_chosen_format(const AdmArgs& args);
 // half a megabyte; a file this large is no book).
 constexpr long long ADM_MAX_FILE = 16ll * 1024 * 1024;
 
-struct AdmEntry {
-    char address[BOOK_ADDRESS_SIZE];
-    char note[BOOK_NOTE_SIZE];
-};
+// A book entry in its fixed fields: the write-back's own type, so that a
+// book pelvadm means to write is handed to it without a second copy.
+using AdmEntry = BookEntry;
 
 // What can be wrong with a book, each found where it is.
 enum class Damage {
@@ -100,6 +100,7 @@ struct AdmBook {
     std::string file;            // the book's name as found ("" when none)
     char owner[81] = {0};
     std::vector<AdmEntry> entries;   // as the door would load them
+    bool cut = false;                // the file ends inside its last line
     std::vector<AdmFinding> damage;
     long long bytes = 0;
     long long mtime = 0;

@@ -152,11 +152,21 @@ struct ByteScan {
     }
 };
 
-void note_bytes(AdmBook& b, const char* name) {
-    HostTextIn in;
-    if (!in.open(name)) return;
+ByteScan scan_bytes(const char* name) {
     ByteScan s;
+    HostTextIn in;
+    if (!in.open(name)) return s;
     for (int c; (c = in.get()) >= 0;) s.byte(c);
+    return s;
+}
+
+// As many entries as the file's lines after the owner's can pair into
+// (blank lines do not count; the last line may lack its end, the last
+// entry its note): room for the load, so that it never grows and never
+// holds two copies at once.
+size_t entries_at_most(const ByteScan& s) { return static_cast<size_t>(s.lines_after_owner + 2) / 2; }
+
+void note_bytes(AdmBook& b, const ByteScan& s) {
     if (s.ctrl_z)
         b.damage.push_back({Damage::CtrlZ, 0,
                             text("%ld Ctrl-Z byte%s with entries after %s (the first on line %ld): the door reads "
@@ -227,11 +237,14 @@ BookRead adm_load_book(long user, AdmBook& b, bool lock_held) {
     b.mtime = fi.mtime;
     if (fi.size > ADM_MAX_FILE) return BookRead::TooLarge;
 
+    const ByteScan scan = scan_bytes(name);
     BookEntryReader in;
     if (!in.open(name)) return BookRead::Unreadable;
+    b.entries.reserve(entries_at_most(scan));
     read_lines(in, b);
     if (in.failed()) return BookRead::Unreadable;
-    note_bytes(b, name);
+    b.cut = in.cut();
+    note_bytes(b, scan);
     note_order(b);
     if (lock_held || !adm_book_held(user)) note_temporaries(b, b.file.c_str());
     return BookRead::Ok;

@@ -3,6 +3,7 @@
 // whole like the door's write-back.  An entry the door could not hold is
 // named and left out, never cut.
 #include <cstring>
+#include <utility>
 
 #include "book/book_compare.h"
 #include "book/book_lock.h"
@@ -72,6 +73,8 @@ int adm_import(const AdmArgs& args) {
             return ADM_FILE;
         }
     }
+    // The file's bytes are gone; its entries keep only the room they fill.
+    t.taken.shrink();
     const size_t left_out = t.left_out;
 
     if (!adm_enter_door_dir(args)) return ADM_FILE;
@@ -89,10 +92,6 @@ int adm_import(const AdmArgs& args) {
     }
     AdmBook b;
     BookRead r = adm_load_book(user, b, lock.handle >= 0);
-    // What the write compares the book on disk with (once a missing book
-    // was restored from its temporary, as the load does).
-    BookCopy loaded;
-    book_read_copy(name, loaded);
     if (r == BookRead::Missing) {
         if (!args.owner) {
             adm_error("%s: no such book; give the caller's name as the BBS has it with --owner NAME", name);
@@ -114,7 +113,11 @@ int adm_import(const AdmArgs& args) {
         }
         if (r == BookRead::Missing) copy_field(b.owner, args.owner);
     }
-    size_t before = b.entries.size();
+    // What the write compares the book on disk with (once a missing book
+    // was restored from its temporary, as the load does); the merge reads
+    // the old entries from it.
+    BookCopy loaded = adm_loaded_copy(b, r);
+    const size_t before = loaded.entries.size();
     for (const AdmFinding& d : b.damage)
         if (d.what == Damage::OutOfOrder || d.what == Damage::Duplicate) {
             adm_say("%s was out of order or held an address twice: it is written sorted, each address once",
@@ -133,18 +136,20 @@ int adm_import(const AdmArgs& args) {
             return ADM_FILE;
         }
         adm_say("%s: the old book is kept as %s", b.file.c_str(), bak);
-        b.entries.clear();
     }
-    AdmMerged m = adm_merge(b.entries, t.taken);
+    const std::vector<AdmEntry> none;
+    const std::vector<AdmEntry>& old_entries = args.replace ? none : loaded.entries;
+    AdmMerged m = adm_merge(old_entries, std::move(t.taken));
+    const size_t entries = m.entries.size();
     for (const auto& d : m.duplicates)
         adm_say("%s: line %ld: %s is in the book already as %s; left as it is", file, d.where,
                 cp437_to_utf8(d.given.c_str()).c_str(), cp437_to_utf8(d.kept.c_str()).c_str());
-    if (!adm_write_book(b.file.c_str(), loaded, b.owner, b.entries)) {
+    if (!adm_write_book(b.file.c_str(), loaded, b.owner, std::move(m.entries))) {
         adm_error("%s: cannot be written; the book is as it was", b.file.c_str());
         return ADM_FILE;
     }
     adm_say("%s: %lu added, %lu already there, %lu left out; %lu entries (were %lu)", b.file.c_str(),
             static_cast<unsigned long>(m.added), static_cast<unsigned long>(m.duplicates.size()), static_cast<unsigned long>(left_out),
-            static_cast<unsigned long>(b.entries.size()), static_cast<unsigned long>(before));
+            static_cast<unsigned long>(entries), static_cast<unsigned long>(before));
     return left_out ? ADM_PROBLEM : ADM_OK;
 }

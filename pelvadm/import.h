@@ -29,15 +29,19 @@ bool adm_card_entry(const AdmCard& card, AdmEntry& entry, std::string& why);
 
 // The entries taken from an import file, their text kept once (address
 // and note, each ended by a NUL), so that a file of many small entries
-// takes little more memory than the file itself.
+// takes little more memory than the file itself: eight bytes an entry
+// besides its text (an import file is at most ADM_MAX_FILE bytes, so its
+// offsets and line numbers fit in 32 bits).
 struct AdmImports {
     struct Item {
-        uint32_t at;   // of the address in text; the note follows it
-        long where;    // line or record of the file
+        uint32_t at;      // of the address in text; the note follows it
+        uint32_t where;   // line or record of the file
     };
     std::string text;
     std::vector<Item> items;
     void add(const AdmEntry& e, long where);
+    // Once the file is read: no room kept beyond what is held.
+    void shrink();
     const char* address(const Item& i) const { return text.c_str() + i.at; }
     const char* note(const Item& i) const { return address(i) + strlen(address(i)) + 1; }
 };
@@ -53,6 +57,7 @@ size_t adm_sort_book(std::vector<AdmEntry>& entries);
 // comparison, no two equal; an imported entry equal to one already there
 // (or to an earlier one of the file) is left out and named.
 struct AdmMerged {
+    std::vector<AdmEntry> entries;   // the merged book
     size_t added = 0;
     struct Duplicate {
         long where;
@@ -60,7 +65,10 @@ struct AdmMerged {
     };
     std::vector<Duplicate> duplicates;
 };
-AdmMerged adm_merge(std::vector<AdmEntry>& book, const AdmImports& imported);
+// `book` is left as it is (a sorted copy is made only when it is out of
+// order); `imported` is used up (its items are put in book order and its
+// memory is let go before the merged book is returned).
+AdmMerged adm_merge(const std::vector<AdmEntry>& book, AdmImports&& imported);
 
 // The message that a door has `book` open now; returns ADM_HELD.
 int adm_refuse_held(const char* book);
@@ -68,5 +76,10 @@ int adm_refuse_held(const char* book);
 // Writes the book (owner, entries) into `name` as the door writes one back
 // (book/book_write_back.h): whole while the book on disk is still `loaded`
 // (read before the book was loaded), else merged into it, which is said.
-// `loaded` becomes the book now on disk.  false on failure.
-bool adm_write_book(const char* name, BookCopy& loaded, const char* owner, const std::vector<AdmEntry>& entries);
+// `entries` are moved into the write, not copied; `loaded` becomes the book
+// now on disk.  false on failure.
+bool adm_write_book(const char* name, BookCopy& loaded, const char* owner, std::vector<AdmEntry>&& entries);
+// The book as it was loaded, as the write compares the book on disk with
+// it: the one read serves both, its entries moved out of `book`, not
+// copied.  Empty when nothing was loaded.
+BookCopy adm_loaded_copy(AdmBook& book, BookRead r);

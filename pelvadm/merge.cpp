@@ -71,9 +71,14 @@ bool adm_card_entry(const AdmCard& card, AdmEntry& entry, std::string& why) {
 }
 
 void AdmImports::add(const AdmEntry& e, long where) {
-    items.push_back({static_cast<uint32_t>(text.size()), where});
+    items.push_back({static_cast<uint32_t>(text.size()), static_cast<uint32_t>(where)});
     text.append(e.address).push_back('\0');
     text.append(e.note).push_back('\0');
+}
+
+void AdmImports::shrink() {
+    text.shrink_to_fit();
+    items.shrink_to_fit();
 }
 
 size_t adm_sort_book(std::vector<AdmEntry>& entries) {
@@ -85,22 +90,41 @@ size_t adm_sort_book(std::vector<AdmEntry>& entries) {
     return dropped;
 }
 
-AdmMerged adm_merge(std::vector<AdmEntry>& book, const AdmImports& imported) {
-    adm_sort_book(book);
+namespace {
+
+bool sorted_once(const std::vector<AdmEntry>& entries) {
+    for (size_t i = 1; i < entries.size(); i++)
+        if (book_compare(entries[i - 1].address, entries[i].address) >= 0) return false;
+    return true;
+}
+
+}  // namespace
+
+AdmMerged adm_merge(const std::vector<AdmEntry>& loaded, AdmImports&& imported) {
+    // The book in order, each address once: as loaded when it is (as the
+    // door keeps it), else a sorted copy.
+    std::vector<AdmEntry> sorted;
+    const bool in_order = sorted_once(loaded);
+    if (!in_order) {
+        sorted = loaded;
+        adm_sort_book(sorted);
+    }
+    const std::vector<AdmEntry>& book = in_order ? loaded : sorted;
     // The file's entries in book order, the first of equal ones first.
-    std::vector<uint32_t> order(imported.items.size());
-    for (size_t i = 0; i < order.size(); i++) order[i] = static_cast<uint32_t>(i);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return book_compare(imported.address(imported.items[a]), imported.address(imported.items[b])) < 0;
+    std::vector<AdmImports::Item>& items = imported.items;
+    std::stable_sort(items.begin(), items.end(), [&](const AdmImports::Item& a, const AdmImports::Item& b) {
+        return book_compare(imported.address(a), imported.address(b)) < 0;
     });
     AdmMerged m;
-    std::vector<AdmEntry> out;
-    out.reserve(book.size() + order.size());
+    std::vector<AdmEntry>& out = m.entries;
+    // Room for every entry; the pages of what duplicates leave unused are
+    // never touched.
+    out.reserve(book.size() + items.size());
     size_t b = 0, f = 0;
     // Of equal addresses the book's own entry stays, else the one that
     // comes first in the file.
-    while (b < book.size() || f < order.size()) {
-        const AdmImports::Item* item = f < order.size() ? &imported.items[order[f]] : nullptr;
+    while (b < book.size() || f < items.size()) {
+        const AdmImports::Item* item = f < items.size() ? &items[f] : nullptr;
         bool from_book = b < book.size() && (!item || book_compare(book[b].address, imported.address(*item)) <= 0);
         if (from_book) {
             out.push_back(book[b++]);
@@ -109,7 +133,7 @@ AdmMerged adm_merge(std::vector<AdmEntry>& book, const AdmImports& imported) {
         f++;
         const char* address = imported.address(*item);
         if (!out.empty() && book_compare(out.back().address, address) == 0) {
-            m.duplicates.push_back({item->where, address, out.back().address});
+            m.duplicates.push_back({static_cast<long>(item->where), address, out.back().address});
             continue;
         }
         AdmEntry e{};
@@ -118,6 +142,6 @@ AdmMerged adm_merge(std::vector<AdmEntry>& book, const AdmImports& imported) {
         out.push_back(e);
         m.added++;
     }
-    book.swap(out);
+    imported = AdmImports{};
     return m;
 }

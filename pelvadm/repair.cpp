@@ -1,6 +1,8 @@
 // pelvadm repair N: a damaged book rewritten whole under the book lock, as
 // the door would load it, sorted and without duplicates; the old file is
 // kept beside it as PV<N>.BAK, a name the door never reads.
+#include <utility>
+
 #include "book/book_lock.h"
 #include "book/book_writer.h"
 #include "common/bounded.h"
@@ -34,11 +36,10 @@ int adm_repair(const AdmArgs& args) {
     if (book_lock_take(user, lock.handle) == BookLock::InUse) return adm_refuse_held(name);
     AdmBook b;
     BookRead r = adm_load_book(user, b, lock.handle >= 0);
+    if (r != BookRead::Ok) return adm_book_failure(b, r);
     // What the write compares the book on disk with (once a missing book
     // was restored from its temporary, as the load does).
-    BookCopy loaded;
-    book_read_copy(name, loaded);
-    if (r != BookRead::Ok) return adm_book_failure(b, r);
+    BookCopy loaded = adm_loaded_copy(b, r);
     if (b.damage.empty()) {
         adm_say("%s: no damage; left as it is", b.file.c_str());
         return ADM_OK;
@@ -53,7 +54,7 @@ int adm_repair(const AdmArgs& args) {
         }
     if (args.owner) copy_field(b.owner, args.owner);
     std::vector<AdmEntry> kept;
-    for (AdmEntry e : b.entries) {
+    for (AdmEntry e : loaded.entries) {
         clean(e.address);
         clean(e.note);
         if (book_is_blank(e.address)) {
@@ -68,11 +69,12 @@ int adm_repair(const AdmArgs& args) {
         adm_error("%s: the old book cannot be kept as %s; nothing written", b.file.c_str(), bak);
         return ADM_FILE;
     }
-    if (!adm_write_book(b.file.c_str(), loaded, b.owner, kept)) {
+    const size_t entries = kept.size();
+    if (!adm_write_book(b.file.c_str(), loaded, b.owner, std::move(kept))) {
         adm_error("%s: cannot be written; the book is as it was", b.file.c_str());
         return ADM_FILE;
     }
     adm_say("%s: rewritten with %lu entries (%lu duplicates dropped); the old file is %s", b.file.c_str(),
-            static_cast<unsigned long>(kept.size()), static_cast<unsigned long>(twice), bak);
+            static_cast<unsigned long>(entries), static_cast<unsigned long>(twice), bak);
     return ADM_OK;
 }

@@ -137,4 +137,41 @@ TEST(ImportForms, ReplaceKeepsTheOldBookAndNeverEmptiesIt) {
     EXPECT_EQ(t.file("PV12.ADD"), book_file({{"new@example.org", "New"}}));
 }
 
+// The book an import adds to, in the shapes the door leaves or passes:
+// written back sorted with the new entry, each address once, never taken
+// for a book another program changed meanwhile (the write compares the
+// book on disk with the one the import loaded, its unended last line too).
+TEST(ImportForms, TheBookAsLoadedIsTheOneAddedTo) {
+    struct Shape {
+        const char* what;
+        std::string book;
+        std::vector<std::pair<std::string, std::string>> after;
+        std::string said;   // "" when nothing is said about the book
+    };
+    const std::vector<Shape> shapes = {
+        {"sorted", book_file({{"alice@example.org", "Alice"}, {"zed@example.org", "Zed"}}),
+         {{"alice@example.org", "Alice"}, {"carol@example.org", "Carol"}, {"zed@example.org", "Zed"}}, ""},
+        {"out of order, an address twice",
+         "Test Caller\r\nzed@example.org\r\nZed\r\nalice@example.org\r\nAlice\r\nzed@example.org\r\nZed again\r\n",
+         {{"alice@example.org", "Alice"}, {"carol@example.org", "Carol"}, {"zed@example.org", "Zed"}},
+         "was out of order or held an address twice"},
+        {"last line without its end", "Test Caller\r\nalice@example.org\r\nAlice",
+         {{"alice@example.org", "Alice"}, {"carol@example.org", "Carol"}}, ""},
+    };
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.what);
+        AdmTree t(s.book);
+        const std::string file = t.tree.root() + "in.vcf";
+        write_bytes(file, "BEGIN:VCARD\r\nVERSION:4.0\r\nEMAIL:carol@example.org\r\nNOTE:Carol\r\nEND:VCARD\r\n");
+        RunResult r = t.run({"import", "12", file});
+        EXPECT_EQ(r.exit_code, 0) << r.caller << r.out;
+        EXPECT_EQ(t.file("PV12.ADD"), book_file(s.after)) << r.out;
+        EXPECT_EQ(r.out.find("changed by another program"), std::string::npos) << r.out;
+        if (!s.said.empty()) {
+            EXPECT_NE(r.out.find(s.said), std::string::npos) << r.out;
+        }
+        EXPECT_NE(r.out.find("1 added, 0 already there, 0 left out"), std::string::npos) << r.out;
+    }
+}
+
 }  // namespace

@@ -31,24 +31,38 @@ std::map<std::string, std::string>* memo = nullptr;
 
 constexpr int kMaxLinks = 40;   // links followed in one path, as the kernel allows
 
+std::string parent(const std::string& p) {
+    size_t slash = p.rfind('/');
+    if (slash == 0 || slash == std::string::npos) return "/";
+    return p.substr(0, slash);
+}
+
+// The next component of path p from position i, which moves past it;
+// false at the end.  Empty and "." components are passed over.
+bool next_component(const std::string& p, size_t& i, std::string& c) {
+    while (i < p.size()) {
+        size_t j = p.find('/', i);
+        if (j == std::string::npos) j = p.size();
+        c = p.substr(i, j - i);
+        i = j + 1;
+        if (!c.empty() && c != ".") return true;
+    }
+    return false;
+}
+
+std::string child(const std::string& dir, const std::string& c) { return dir == "/" ? "/" + c : dir + "/" + c; }
+
 // realpath, keeping every folder resolved on the way in the memo: the
 // BBS's directories share their parents, and each look at a component is
 // a round trip on a shared tree.  p is absolute.
 bool memo_real_path(const std::string& p, std::string& out, int links) {
-    std::string cur = "/";
-    size_t i = 0;
-    while (i < p.size()) {
-        size_t j = p.find('/', i);
-        if (j == std::string::npos) j = p.size();
-        std::string c = p.substr(i, j - i);
-        i = j + 1;
-        if (c.empty() || c == ".") continue;
+    std::string cur = "/", c;
+    for (size_t i = 0; next_component(p, i, c);) {
         if (c == "..") {
-            size_t slash = cur.rfind('/');
-            cur = slash == 0 || slash == std::string::npos ? "/" : cur.substr(0, slash);
+            cur = parent(cur);
             continue;
         }
-        std::string next = cur == "/" ? "/" + c : cur + "/" + c;
+        std::string next = child(cur, c);
         auto known = memo->find(next);
         if (known != memo->end()) {
             cur = known->second;
@@ -81,12 +95,6 @@ bool real_path(const std::string& p, std::string& out) {
     return true;
 }
 
-std::string parent(const std::string& p) {
-    size_t slash = p.rfind('/');
-    if (slash == 0 || slash == std::string::npos) return "/";
-    return p.substr(0, slash);
-}
-
 bool exists(const std::string& p) {
     struct stat st;
     return host_sys.stat(p.c_str(), &st) == 0;
@@ -108,21 +116,15 @@ bool full_path(const std::string& in, std::string& out) {
         if (trailing && out != "/") out += '/';
         return true;
     }
-    std::string cur = "/";
+    std::string cur = "/", c;
     bool real = true;
-    size_t i = 0;
-    while (i < p.size()) {
-        size_t j = p.find('/', i);
-        if (j == std::string::npos) j = p.size();
-        std::string c = p.substr(i, j - i);
-        i = j + 1;
-        if (c.empty() || c == ".") continue;
+    for (size_t i = 0; next_component(p, i, c);) {
         if (c == "..") {
             cur = parent(cur);
             real = exists(cur);
             continue;
         }
-        std::string next = cur == "/" ? "/" + c : cur + "/" + c;
+        std::string next = child(cur, c);
         std::string resolved;
         if (real && real_path(next, resolved)) {
             cur = resolved;

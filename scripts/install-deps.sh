@@ -39,12 +39,14 @@ test_packages=(
   ansilove                     # the pictures of the screens (scripts/screenshots.sh)
   abook                        # a program nobody here wrote that reads pelvadm's exports
   python3-vobject              # a vCard parser for the same
+  neomutt                      # and a mail reader that loads its mutt aliases
   glusterfs-server             # the test bed of nodes on several machines (tests/cluster/)
   glusterfs-client
   inetutils-telnetd            # a call through a real telnet server and client
   inetutils-telnet             #   (tests/telnet)
   man-db                       # the manual pages' test: man, lexgrog
   groff-base                   # and groff
+  lintian                      # Debian's package checker, run on the .deb files
 )
 
 case "${1:-test}" in

@@ -2,6 +2,7 @@
 // with what each caller is told of a cut or missing note line.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct Case {
     std::vector<Read> entries;
     bool cut;             // cut() after the last entry
 };
+
+// Shown as its name where GoogleTest lists a case, not as its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case kCases[] = {
     {"Empty", "", "", false, {}, false},

@@ -251,6 +251,9 @@ public:
     HostTextOut(const HostTextOut&) = delete;
     HostTextOut& operator=(const HostTextOut&) = delete;
     bool open(const char* path);         // false when it cannot be created
+    // A file in a BBS directory, named as host_bbs_name names it (an
+    // existing file in any case replaced, else a new one in lower case).
+    bool open_bbs(const char* path);
     const char* path() const { return path_; }   // the target, as resolved
     void put(const char* text);          // '\n' becomes CR LF
     void put_raw(const void* data, size_t n);
@@ -259,6 +262,7 @@ public:
     bool commit(HostDurability durability = HostDurability::Synced);
     void discard();
 private:
+    bool open_as(const char* path, bool bbs_name);
     bool flush();
     int fd_ = -1;
     bool failed_ = false;

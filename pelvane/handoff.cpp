@@ -88,9 +88,8 @@ void remove_module_again(const char* dir) {
 }  // namespace
 
 void send(const char* address, const char* exec_dir_path, const char* internet_option, const char* mode_word) {
-    char name[300], script[512];
+    char name[300];
     format_bounded(name, sizeof name, "%sPELV%d.SRC", exec_dir_path, node_num);
-    host_bbs_name(name, script, sizeof script);
 
     remove_module_again(exec_dir_path);
     ScriptForm form = script_form(address, internet_option);
@@ -102,7 +101,7 @@ void send(const char* address, const char* exec_dir_path, const char* internet_o
         pause();
     }
     HostTextOut out;
-    if (!out.open(script)) {
+    if (!out.open_bbs(name)) {
         no_mail_prepared();
         return;
     }
@@ -113,7 +112,7 @@ void send(const char* address, const char* exec_dir_path, const char* internet_o
         no_mail_prepared();
         return;
     }
-    if (compile(exec_dir_path, script) != 0) {
+    if (compile(exec_dir_path, out.path()) != 0) {
         // Whatever a compiler that failed, crashed or was stopped left is
         // no module to run: it may be half written.
         remove_old_module(exec_dir_path);

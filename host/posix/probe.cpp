@@ -67,11 +67,32 @@ int host_file_info(const char* path, HostFileInfo& out) {
     return 0;
 }
 
+namespace {
+
+// The folder's likely names read straight away, as written and then with
+// its last component in lower case (the look-up's own first two tries):
+// a read that opens answers what a status call before it would.  False
+// when neither opens; the full look-up then decides.
+bool list_likely(const std::string& dir, std::vector<std::string>& names) {
+    auto keep = [&](const char* n) { names.push_back(n); };
+    if (dir.back() == '/') return false;
+    if (hostio::list_names(dir, keep)) return true;
+    if (errno != ENOENT) return false;
+    std::string lower = hostio::with_last_lowered(dir);
+    return lower != dir && hostio::list_names(lower, keep);
+}
+
+}  // namespace
+
 int host_list_dir(const char* dir, void (*each)(const char* name, void* ctx), void* ctx) {
-    std::string real;
-    if (!real_path(dir && *dir ? dir : ".", real)) return -1;
+    const std::string given = dir && *dir ? dir : ".";
     std::vector<std::string> names;
-    if (!hostio::list_names(real, [&](const char* n) { names.push_back(n); })) return -1;
+    if (!list_likely(given, names)) {
+        names.clear();
+        std::string real;
+        if (!real_path(given.c_str(), real)) return -1;
+        if (!hostio::list_names(real, [&](const char* n) { names.push_back(n); })) return -1;
+    }
     std::sort(names.begin(), names.end());
     for (const std::string& n : names) each(n.c_str(), ctx);
     return 0;

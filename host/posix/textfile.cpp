@@ -39,12 +39,21 @@ bool host_text_keep(const char* path) {
 
 HostTextOut::~HostTextOut() { discard(); }
 
-bool HostTextOut::open(const char* path) {
+bool HostTextOut::open(const char* path) { return open_as(path, false); }
+
+// One look-up names the target: host_bbs_name's would be the same look-up
+// made once more, a round trip per call on a shared volume.
+bool HostTextOut::open_bbs(const char* path) { return open_as(path, true); }
+
+bool HostTextOut::open_as(const char* path, bool bbs_name) {
     discard();
     if (!path || !*path) return false;
     std::string real;
     struct stat st;
-    bool existed = hostio::resolve_or_new(path, hostio::Want::Any, false, false, real);
+    // As host_bbs_name looks: a regular file in any case, else a new name
+    // in lower case.
+    bool existed = bbs_name ? hostio::resolve_or_new(path, hostio::Want::Regular, false, true, real)
+                            : hostio::resolve_or_new(path, hostio::Want::Any, false, false, real);
     // A target that is a symbolic link is replaced as a link: the new file
     // takes the link's place and nothing is written where it pointed (it
     // may be another caller's book, or a file outside the tree).

@@ -165,7 +165,17 @@ bool host_text_keep(const char* path) {
 
 HostTextOut::~HostTextOut() { discard(); }
 
-bool HostTextOut::open(const char* path) {
+bool HostTextOut::open_bbs(const char* path) {
+    discard();
+    if (!path || !*path) return false;
+    char name[sizeof path_];
+    host_bbs_name(path, name, sizeof name);
+    return name[0] && open_as(name, false);
+}
+
+bool HostTextOut::open(const char* path) { return open_as(path, false); }
+
+bool HostTextOut::open_as(const char* path, bool) {
     discard();
     if (!path || !*path) return false;
     std::string real;

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/host/host_fixture.h"
 
 using hosttest::ScratchDir;
@@ -450,4 +453,61 @@ TEST(Open, InAFolderOfAnotherCaseAsTheLookUpDecides) {
         EXPECT_EQ(read_handle(h), c.content);
         host_close(h);
     }
+}
+
+namespace {
+
+void note_name(const char* name, void* ctx) { static_cast<std::vector<std::string>*>(ctx)->push_back(name); }
+
+// The names host_list_dir gives for dir, or {"-1"} when it fails.
+std::vector<std::string> listed(const std::string& dir) {
+    std::vector<std::string> names;
+    if (host_list_dir(dir.c_str(), note_name, &names) != 0) return {"-1"};
+    return names;
+}
+
+}  // namespace
+
+// A folder is read by its likely names straight away (as written, then in
+// lower case) and by the full look-up otherwise; the answer is the
+// look-up's in every case.  Each listing looks anew: a folder another
+// process makes in another letter case between two listings is seen.
+TEST(ListDir, ReadsTheFolderTheLookUpFinds) {
+    struct Case {
+        std::vector<std::string> folders;   // each holds a file named after it
+        const char* given;
+        std::vector<std::string> want;
+    } cases[] = {
+        {{"data", "data/MSGS"}, "data/MSGS", {"in-MSGS"}},
+        {{"data", "data/msgs"}, "data/MSGS", {"in-msgs"}},
+        {{"data", "data/Msgs"}, "data/MSGS", {"in-Msgs"}},
+        {{"data", "data/MSGS", "data/msgs"}, "data/MSGS", {"in-MSGS"}},
+        {{"data", "data/MSGS", "data/msgs"}, "data/Msgs", {"in-msgs"}},
+        {{"data", "data/MSGS"}, "data/msgs", {"in-MSGS"}},
+        {{"data", "data/msgs"}, "DATA/MSGS", {"in-msgs"}},
+        {{"data"}, "data/MSGS", {"-1"}},
+    };
+    for (const Case& c : cases) {
+        ScratchDir d;
+        for (const std::string& f : c.folders) {
+            d.mkdir(f);
+            d.write(f + "/in-" + f.substr(f.rfind('/') + 1), "x");
+        }
+        EXPECT_EQ(listed(d / c.given), c.want) << c.given;
+    }
+    ScratchDir d;
+    d.mkdir("data");
+    d.write("data/MSGS", "a file");
+    EXPECT_EQ(listed(d / "data/MSGS"), (std::vector<std::string>{"-1"}));
+
+    ScratchDir t;
+    t.mkdir("data");
+    t.mkdir("data/msgs");
+    EXPECT_EQ(listed(t / "data/MSGS"), (std::vector<std::string>{}));
+    const std::string make = "mkdir '" + (t / "data/MSGS") + "' && touch '" + (t / "data/MSGS/n001.msg") + "'";
+    ASSERT_EQ(system(make.c_str()), 0);
+    EXPECT_EQ(listed(t / "data/MSGS"), (std::vector<std::string>{"n001.msg"}));
+    const std::string gone = "rm -r '" + (t / "data/MSGS") + "'";
+    ASSERT_EQ(system(gone.c_str()), 0);
+    EXPECT_EQ(listed(t / "data/MSGS"), (std::vector<std::string>{}));
 }

@@ -173,6 +173,52 @@ TEST(TextOut, ReplacesTheFileFoundInAnotherCaseAndKeepsItsMode) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// A file in a BBS directory is named by the writer's one look-up as
+// host_bbs_name names it: the file already there in any letter case
+// (another program's, made just before) is replaced in its own case, with
+// no twin beside it; a missing one is made in lower case.
+TEST(TextOut, ABbsNameTakesTheFileThereInAnyCaseElseLowerCase) {
+    struct Case {
+        const char* there;   // made by a second process just before; "" none
+        const char* given;
+        const char* want;
+    } cases[] = {
+        {"", "EXEC/PELV3.SRC", "exec/pelv3.src"},
+        {"exec/PELV3.SRC", "EXEC/PELV3.SRC", "exec/PELV3.SRC"},
+        {"exec/Pelv3.Src", "exec/PELV3.SRC", "exec/Pelv3.Src"},
+        {"exec/pelv3.src", "EXEC/pelv3.src", "exec/pelv3.src"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.mkdir("exec");
+        if (*c.there) {
+            const std::string cmd = "printf old > '" + (dir / c.there) + "'";
+            ASSERT_EQ(system(cmd.c_str()), 0);
+        }
+        char named[PATH_MAX];
+        host_bbs_name((dir / c.given).c_str(), named, sizeof named);
+        HostTextOut out;
+        ASSERT_TRUE(out.open_bbs((dir / c.given).c_str())) << c.given;
+        EXPECT_EQ(std::string(out.path()), dir / c.want) << c.given;
+        EXPECT_STREQ(out.path(), named) << c.given;
+        out.put("new\n");
+        ASSERT_TRUE(out.commit(HostDurability::Unsynced));
+        const std::string leaf = std::string(c.want).substr(5);
+        EXPECT_EQ(dir.names("exec"), (std::set<std::string>{leaf})) << c.given;
+        EXPECT_EQ(dir.read(c.want), "new\r\n") << c.given;
+    }
+    // A folder of the name is no file to replace: the script is not made,
+    // and nothing is left beside the folder.
+    ScratchDir dir;
+    dir.mkdir("exec");
+    dir.mkdir("exec/pelv3.src");
+    {
+        HostTextOut out;
+        EXPECT_FALSE(out.open_bbs((dir / "EXEC/PELV3.SRC").c_str()) && out.commit(HostDurability::Unsynced));
+    }
+    EXPECT_EQ(dir.names("exec"), (std::set<std::string>{"pelv3.src"}));
+}
+
 // A target that is a symbolic link is replaced as a link: what it pointed
 // to (another caller's book, a file outside the tree) keeps its bytes.
 // Links among the folders stay followed.

@@ -9,22 +9,27 @@
 #include "host/posix/fileio.h"
 #include "host/host.h"
 
-bool host_find(const char* path, char* out, size_t outsz) {
+namespace {
+
+// The file `find` finds for path, its name copied out when out is given.
+template <typename Find>
+bool found_as(const char* path, char* out, size_t outsz, Find find) {
     if (out && outsz) out[0] = '\0';
     if (!path || !*path) return false;
     std::string real;
-    if (!hostio::find_file(path, real)) return false;
+    if (!find(path, real)) return false;
     if (!out) return true;
     return host_copy_out(real, out, outsz);
 }
 
+}  // namespace
+
+bool host_find(const char* path, char* out, size_t outsz) {
+    return found_as(path, out, outsz, [](const char* p, std::string& real) { return hostio::find_file(p, real); });
+}
+
 bool host_find_seldom(const char* path, char* out, size_t outsz) {
-    if (out && outsz) out[0] = '\0';
-    if (!path || !*path) return false;
-    std::string real;
-    if (!hostio::find_seldom(path, real)) return false;
-    if (!out) return true;
-    return host_copy_out(real, out, outsz);
+    return found_as(path, out, outsz, [](const char* p, std::string& real) { return hostio::find_seldom(p, real); });
 }
 
 long host_file_size(const char* path) {

@@ -171,14 +171,7 @@ void one_address(const std::string& item, std::string& address, std::string& nam
 // output) get a backslash in front, so the address parser sees them.
 const char kConfigSpecials[] = "\\;#$`";
 
-std::string config_escaped(const std::string& v) {
-    std::string out;
-    for (char c : v) {
-        if (strchr(kConfigSpecials, c)) out += '\\';
-        out += c;
-    }
-    return out;
-}
+std::string config_escaped(const std::string& v) { return adm_backslashed(v, kConfigSpecials); }
 
 // The line as the address parser gets it: backslashes taken away, up to
 // an unescaped ';' or '#'.

@@ -14,14 +14,7 @@
 
 namespace {
 
-std::string escape(const std::string& v) {
-    std::string out;
-    for (char c : v) {
-        if (c == '\\' || c == ',' || c == ';') out += '\\';
-        out += c;
-    }
-    return out;
-}
+std::string escape(const std::string& v) { return adm_backslashed(v, "\\,;"); }
 
 std::string unescape(const std::string& v) {
     std::string out;

@@ -67,3 +67,13 @@ void adm_note_from_name(AdmCard& card, const std::string& name, const std::strin
     card.note_field = field;
     card.note_is_name = true;
 }
+
+std::string adm_backslashed(const std::string& v, const char* specials) {
+    std::string out;
+    out.reserve(v.size());
+    for (char c : v) {
+        if (c != '\0' && std::strchr(specials, c)) out += '\\';
+        out += c;
+    }
+    return out;
+}

@@ -85,3 +85,7 @@ std::string adm_write_mutt(const std::vector<AdmCard>& cards);
 bool adm_read_mutt(const std::string& data, AdmReadOut& out, std::string& why);
 std::string adm_write_abook(const std::vector<AdmCard>& cards);
 bool adm_read_abook(const std::string& data, AdmReadOut& out, std::string& why);
+
+// v with a backslash before each byte of `specials`: the escaping that
+// vCard values and mutt's configuration lines share.
+std::string adm_backslashed(const std::string& v, const char* specials);

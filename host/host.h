@@ -115,8 +115,10 @@ int host_open(const char* path, int access, HostShare share);
 int host_close(int handle);
 long host_read(int handle, void* buf, size_t n);   // bytes read, -1 error
 // host_read that also tells, in at_end, whether it stopped because the file
-// ended (a read found nothing more), so that a reader that got fewer bytes
-// than it asked for need not read once more to tell the end from an error.
+// ended (a read found nothing more, or on POSIX gave fewer bytes than asked,
+// as a regular file does only at its end), so that a reader that got fewer
+// bytes than it asked for need not read once more to tell the end from an
+// error.
 long host_read_to_end(int handle, void* buf, size_t n, bool& at_end);
 long host_write(int handle, const void* buf, size_t n);
 long host_seek(int handle, long off, int whence);  // new offset or -1

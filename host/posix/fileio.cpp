@@ -32,7 +32,7 @@ long read_full(int fd, void* buf, size_t n) {
     return read_full(fd, buf, n, at_end);
 }
 
-long read_full(int fd, void* buf, size_t n, bool& at_end) {
+long read_full(int fd, void* buf, size_t n, bool& at_end, size_t end_after) {
     unsigned char* p = static_cast<unsigned char*>(buf);
     size_t done = 0;
     at_end = false;
@@ -47,6 +47,10 @@ long read_full(int fd, void* buf, size_t n, bool& at_end) {
             break;
         }
         done += static_cast<size_t>(r);
+        if (done < n && done >= end_after) {
+            at_end = true;
+            break;
+        }
     }
     return static_cast<long>(done);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -48,7 +49,10 @@ int open_retry(const char* path, int flags, mode_t mode);
 // of file or an error; bytes read, or -1 when an error came before any.
 long read_full(int fd, void* buf, size_t n);
 // The same, telling in at_end whether a read found the end of the file.
-long read_full(int fd, void* buf, size_t n, bool& at_end);
+// A read that gives fewer bytes than asked once end_after bytes are in is
+// the end as well (for a regular file known to end there: it gives fewer
+// only where it ends).
+long read_full(int fd, void* buf, size_t n, bool& at_end, size_t end_after = SIZE_MAX);
 // Writes all n bytes, continuing after EINTR and short writes; bytes
 // written (less than n after an error), or -1 when nothing was written.
 long write_full(int fd, const void* buf, size_t n);

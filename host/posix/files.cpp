@@ -35,32 +35,51 @@ namespace {
 
 using hostio::Fd;
 
+// An open file: its descriptor, and where its end was when it was opened,
+// with the offset as this handle moved it (not known after an append).
+struct Slot {
+    Fd fd;
+    long long size_at_open = 0;
+    long long pos = 0;
+    bool pos_known = true;
+    bool append = false;
+};
+
 // Never destroyed: exit handlers may still close handles after static
 // destructors would have run; the kernel closes what is left at exit.
-std::vector<Fd>& table() {
-    static std::vector<Fd>* t = new std::vector<Fd>;
+std::vector<Slot>& table() {
+    static std::vector<Slot>* t = new std::vector<Slot>;
     return *t;
 }
 
-int fd_of(int handle) {
-    std::vector<Fd>& t = table();
-    if (handle < 0 || static_cast<size_t>(handle) >= t.size() || !t[handle].valid()) {
+Slot* slot_of(int handle) {
+    std::vector<Slot>& t = table();
+    if (handle < 0 || static_cast<size_t>(handle) >= t.size() || !t[handle].fd.valid()) {
         errno = EBADF;
-        return -1;
+        return nullptr;
     }
-    return t[handle].get();
+    return &t[handle];
 }
 
-int add_handle(Fd fd) {
-    std::vector<Fd>& t = table();
+int fd_of(int handle) {
+    Slot* s = slot_of(handle);
+    return s ? s->fd.get() : -1;
+}
+
+int add_handle(Fd fd, long long size, bool append) {
+    std::vector<Slot>& t = table();
+    Slot slot;
+    slot.fd = std::move(fd);
+    slot.size_at_open = size;
+    slot.append = append;
     for (size_t i = 0; i < t.size(); i++) {
-        if (!t[i].valid()) {
-            t[i] = std::move(fd);
+        if (!t[i].fd.valid()) {
+            t[i] = std::move(slot);
             return static_cast<int>(i);
         }
     }
     if (t.size() >= static_cast<size_t>(INT_MAX)) return HOST_ERR_OTHER;
-    t.push_back(std::move(fd));
+    t.push_back(std::move(slot));
     return static_cast<int>(t.size() - 1);
 }
 
@@ -214,42 +233,78 @@ int host_open(const char* path, int access, HostShare share) {
             r = host_sys.ftruncate(fd.get(), 0);
         } while (r < 0 && errno == EINTR);
         if (r != 0) return HOST_ERR_OTHER;
+        st.st_size = 0;
     }
-    return add_handle(std::move(fd));
+    return add_handle(std::move(fd), static_cast<long long>(st.st_size), (access & HOST_APPEND) != 0);
 }
 
 bool host_open_missed() { return errno == ENOENT || errno == ESTALE; }
 
 int host_close(int handle) {
-    if (fd_of(handle) < 0) return -1;
-    return table()[handle].reset() == 0 ? 0 : -1;
+    Slot* s = slot_of(handle);
+    if (!s) return -1;
+    return s->fd.reset() == 0 ? 0 : -1;
 }
+
+namespace {
+
+// Reads and moves the handle's offset as far as it read.
+long read_slot(Slot& s, void* buf, size_t n, bool& at_end, size_t end_after) {
+    long got = hostio::read_full(s.fd.get(), buf, n, at_end, end_after);
+    if (got > 0) s.pos += got;
+    return got;
+}
+
+// How many bytes from the handle's offset to where the file ended when it
+// was opened; SIZE_MAX when the offset is not known.
+size_t left_at_open(const Slot& s) {
+    if (!s.pos_known) return SIZE_MAX;
+    if (s.pos >= s.size_at_open) return 0;
+    unsigned long long left = static_cast<unsigned long long>(s.size_at_open - s.pos);
+    return left > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(left);
+}
+
+}  // namespace
 
 long host_read(int handle, void* buf, size_t n) {
+    Slot* s = slot_of(handle);
+    if (!s) return -1;
+    if (n == 0) return 0;
     bool at_end = false;
-    return host_read_to_end(handle, buf, n, at_end);
+    return read_slot(*s, buf, n, at_end, SIZE_MAX);
 }
 
+// A regular file gives fewer bytes than asked only where it ends: a short
+// read that has come as far as the file went when it was opened is the end
+// (the read that would show it costs a round trip on a shared volume).
+// One that stops before that reads on, so that an error after part of the
+// file is reported, never taken for its end.
 long host_read_to_end(int handle, void* buf, size_t n, bool& at_end) {
     at_end = false;
-    int fd = fd_of(handle);
-    if (fd < 0) return -1;
+    Slot* s = slot_of(handle);
+    if (!s) return -1;
     if (n == 0) return 0;
-    return hostio::read_full(fd, buf, n, at_end);
+    return read_slot(*s, buf, n, at_end, left_at_open(*s));
 }
 
 long host_write(int handle, const void* buf, size_t n) {
-    int fd = fd_of(handle);
-    if (fd < 0) return -1;
+    Slot* s = slot_of(handle);
+    if (!s) return -1;
     if (n == 0) return 0;
-    return hostio::write_full(fd, buf, n);
+    long put = hostio::write_full(s->fd.get(), buf, n);
+    if (put > 0) s->pos += put;
+    if (s->append) s->pos_known = false;   // written at an end it did not see
+    return put;
 }
 
 long host_seek(int handle, long off, int whence) {
-    int fd = fd_of(handle);
-    if (fd < 0) return -1;
-    off_t r = host_sys.lseek(fd, static_cast<off_t>(off), whence);
-    return r < 0 ? -1 : static_cast<long>(r);
+    Slot* s = slot_of(handle);
+    if (!s) return -1;
+    off_t r = host_sys.lseek(s->fd.get(), static_cast<off_t>(off), whence);
+    if (r < 0) return -1;
+    s->pos = static_cast<long long>(r);
+    s->pos_known = true;
+    return static_cast<long>(r);
 }
 
 long host_length(int handle) {

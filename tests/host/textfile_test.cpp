@@ -2,8 +2,11 @@
 // through the system-call table.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "tests/host/host_fixture.h"
 
@@ -488,28 +491,41 @@ ssize_t faulty_read(int fd, void* b, size_t n) {
 
 // On a shared volume each read is a round trip: the read that finds the
 // end is the last one, however the file's size falls against the reader's
-// buffer.  A read that fails after part of the file is still a failure,
-// never taken for the end.
+// buffer, and a short read that reaches where the file ended when it was
+// opened needs no read after it.  A read that fails after part of the
+// file is still a failure, never taken for the end; a file that grew or
+// shrank after it was opened is read as it now is.
 TEST(TextIn, TheEndCostsNoFurtherReadAndAnErrorIsNoEnd) {
     const struct {
         long size, fail_from;
         int reads;
         long got;
         bool failed;
+        long size_when_read;   // -1: as opened
     } cases[] = {
-        {0, -1, 1, 0, false},
-        {10, -1, 2, 10, false},
-        {4096, -1, 2, 4096, false},   // a full buffer: one read more finds the end
-        {5000, -1, 3, 5000, false},
-        {5000, 10, 3, 10, true},       // EIO after 10 bytes: read again, which fails
-        {5000, 4096, 2, 4096, true},
+        {0, -1, 1, 0, false, -1},
+        {10, -1, 1, 10, false, -1},
+        {4096, -1, 2, 4096, false, -1},   // a full buffer: one read more finds the end
+        {5000, -1, 2, 5000, false, -1},
+        {5000, 10, 3, 10, true, -1},       // EIO after 10 bytes: read again, which fails
+        {5000, 4096, 2, 4096, true, -1},
+        {10, -1, 1, 30, false, 30},       // grown after the open: what is there now
+        {5000, -1, 2, 6000, false, 6000},
+        {5000, -1, 2, 100, false, 100},   // cut after the open: its end shows as an empty read
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.size) + " bytes, failing from " + std::to_string(c.fail_from));
+        SCOPED_TRACE(std::to_string(c.size) + " bytes, failing from " + std::to_string(c.fail_from) +
+                     ", " + std::to_string(c.size_when_read) + " when read");
         ScratchDir d;
         d.write("f.txt", std::string(static_cast<size_t>(c.size), 'x'));
         HostTextIn in;
         ASSERT_TRUE(in.open((d / "f.txt").c_str()));
+        if (c.size_when_read >= 0) {
+            // The same file changed in place, as another writer's appends or cut would.
+            ASSERT_EQ(::truncate((d / "f.txt").c_str(), 0), 0);
+            std::ofstream((d / "f.txt").c_str(), std::ios::binary | std::ios::app)
+                << std::string(static_cast<size_t>(c.size_when_read), 'x');
+        }
         SysGuard guard;
         host_sys.read = faulty_read;
         g_reads = 0;

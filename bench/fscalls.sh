@@ -69,7 +69,8 @@ awk -v door="$door_pid" -v base="$(cd "$base" && pwd -P)/" '
     }' "$work/trace"
 # The door's calls that reach the tree (on a shared volume: the server): a
 # path in it (absolute below BASE, or relative, since the door runs in its
-# door folder), or a descriptor opened on such a path; the program's start
+# door folder), or a descriptor opened on such a path, or a path relative to
+# such a descriptor (a folder held open); the program's start
 # (execve, its own /proc/self/exe) left out.
 awk -v door="$door_pid" -v base="$(cd "$base" && pwd -P)/" '
     function in_tree(line) { return index(line, "(AT_FDCWD, \"" base) || index(line, "(\"" base) ||
@@ -80,8 +81,14 @@ awk -v door="$door_pid" -v base="$(cd "$base" && pwd -P)/" '
         if (name == "" || name ~ /^[-<+]/ || name == "execve") next
         fd = $2; sub(/^[a-z0-9_]+\(/, "", fd); sub(/[,)].*/, "", fd)
         ret = $NF
-        if (in_tree($0) || (fd ~ /^[0-9]+$/ && (fd in open))) reach++
-        if (name == "openat" && in_tree($0) && ret ~ /^[0-9]+$/) open[ret] = 1
+        from_tree = fd ~ /^[0-9]+$/ && (fd in open)
+        # Closing a folder held open with O_PATH reaches no file system
+        # (such a descriptor has nothing to flush or release).
+        if (name == "close" && (fd in held)) { delete held[fd]; delete open[fd]; next }
+        if (in_tree($0) || from_tree) reach++
+        if (name == "openat" && $0 ~ /O_PATH/ && ret ~ /^[0-9]+$/) held[ret] = 1
+        # A file opened from a folder held open on the tree is on it too.
+        if (name == "openat" && (in_tree($0) || from_tree) && ret ~ /^[0-9]+$/) open[ret] = 1
         if (name == "fcntl" && $0 ~ /F_DUPFD/ && (fd in open) && ret ~ /^[0-9]+$/) open[ret] = 1
         if (name == "close" && (fd in open)) delete open[fd]
     }

@@ -181,6 +181,19 @@ public:
 private:
     bool owner_ = false;
 };
+// While one lives, each existing folder that host_fullpath resolves is held
+// open, and the host layer's calls by path inside it are made from it: on
+// a shared volume a call by path checks every folder on its way down with
+// the server.  Hold one for a run during which the folders resolved are
+// not moved or replaced (a visit: the BBS's directories); a held folder
+// stays the one that was there when it was resolved.
+class HostFolderHold {
+public:
+    HostFolderHold();
+    ~HostFolderHold();
+    HostFolderHold(const HostFolderHold&) = delete;
+    HostFolderHold& operator=(const HostFolderHold&) = delete;
+};
 int host_getcwd(char* out, size_t outsz);
 int host_chdir(const char* path);   // the directory is found in any case
 // The executable's own real path.

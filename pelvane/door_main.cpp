@@ -108,6 +108,9 @@ int pelvane_main(int argc, char** argv) {
     copy_field(node_dir, node);
     backslash(node_dir, sizeof node_dir);
 
+    // The BBS's directories, resolved as the drop file is read, are held
+    // open for the visit: each later look-up in them starts there.
+    HostFolderHold bbs_folders;
     initdata();
     sec_warn = 120;
     sec_timeout = 180;

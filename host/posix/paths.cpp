@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/posix/anchors.h"
 #include "host/posix/fileio.h"
 #include "host/host.h"
 
@@ -111,8 +112,11 @@ bool full_path(const std::string& in, std::string& out) {
     }
     bool trailing = p.size() > 1 && p.back() == '/';
     // All of it there (the usual case): one resolution, not one a component
-    // (and without the trailing '/', which costs the C library one more).
-    if (real_path(trailing ? p.substr(0, p.find_last_not_of('/') + 1) : p, out)) {
+    // (and without the trailing '/', which costs the C library one more);
+    // a folder while a HostFolderHold lives is opened and held, and the
+    // kernel's walk to it tells its real path.
+    const std::string whole = trailing ? p.substr(0, p.find_last_not_of('/') + 1) : p;
+    if (hostio::hold_folder(whole, out) || real_path(whole, out)) {
         if (trailing && out != "/") out += '/';
         return true;
     }

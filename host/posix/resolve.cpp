@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/posix/anchors.h"
 #include "host/posix/fileio.h"
 #include "host/wildcard.h"
 #include "host/host.h"
@@ -171,7 +172,8 @@ bool list_names(const std::string& dir, const std::function<void(const char*)>& 
 }
 
 bool list_entries(const std::string& dir, const std::function<void(const char*, unsigned char)>& each) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = from_held(dir.empty() ? "." : dir.c_str(),
+                       [](int d, const char* p) { return ::openat(d, p, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) return false;
     // Entries as the kernel gives them (struct dirent64's layout).
     alignas(struct dirent64) char buf[32768];

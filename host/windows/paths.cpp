@@ -30,6 +30,9 @@ bool grow(Fill fill, std::string& out) {
 // Windows resolves a full path without looking at the disk: nothing to keep.
 HostPathMemo::HostPathMemo() {}
 HostPathMemo::~HostPathMemo() {}
+// Nor folders to hold: a path is handed to the system whole.
+HostFolderHold::HostFolderHold() {}
+HostFolderHold::~HostFolderHold() {}
 
 int host_fullpath(const char* path, char* out, size_t outsz) {
     std::string full;

@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "common/bounded.h"
@@ -44,7 +45,7 @@ int holds = 0;   // HostFolderHold objects alive
 
 // path lies in (or is) folder: folder is a prefix ending at a component.
 bool inside(const char* path, const std::string& folder, size_t& rest) {
-    if (folder.compare(0, folder.size(), path, folder.size()) != 0) return false;
+    if (strncmp(path, folder.c_str(), folder.size()) != 0) return false;   // stops at path's end
     char next = path[folder.size()];
     if (next != '\0' && next != '/' && folder != "/") return false;
     rest = folder.size();

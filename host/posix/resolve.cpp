@@ -247,6 +247,19 @@ bool look_up(const Split& s, Want want, bool allow_hidden, std::string& real, st
     if (look == Look::Found) {
         real = join(written_dir, name);
     } else {
+        // Its folder is missing as written, and the likeliest place is the
+        // folder in lower case (where resolve_dir looks next): the opener
+        // tries the file there straight away, and a file found shows that
+        // folder is there without a status call of its own.
+        const std::string lower_dir = n >= 2 ? join(prefix(s, n - 2), lowered(s.parts[n - 2])) : written_dir;
+        if (probe && lower_dir != written_dir) {
+            for (const std::string* c : {&last, static_cast<const std::string*>(&lower)}) {
+                if (c == &lower && lower == last) break;
+                if (!(*probe)(join(lower_dir, *c))) continue;
+                real = join(lower_dir, *c);
+                return true;
+            }
+        }
         std::string dir;
         if (!resolve_dir(s, n - 1, true, dir) || dir == written_dir) return false;
         if (!step(dir, last, want, allow_hidden, false, name, probe)) return false;

@@ -341,7 +341,8 @@ TEST(Open, LikelyNamesCostNoStatusCallAndEveryCaseIsFound) {
     } cases[] = {
         {"user/name.dat", "12345", 0, 1},
         {"user/NAME.DAT", "12345", 0, 2},
-        {"USER/NAME.DAT", "12345", 1, 4},    // folder and file in another case
+        {"USER/NAME.DAT", "12345", 0, 4},    // folder and file in another case: tried in the lower-case folder
+        {"Msgs/0007.msg", "mail", 3, 4},     // a folder in neither case: found after all
         {"MIX.DAT", "lower", 0, 2},          // the lower-case name before any other
         {"Pair.Dat", "first", 2, 3},         // else the first case variant in byte order
         {"msgs/0007.msg", "mail", 2, 3},

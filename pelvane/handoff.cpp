@@ -82,10 +82,6 @@ void remove_module_again(const char* dir) {
     if (host_find_seldom(name, real, sizeof real)) host_remove(real);
 }
 
-}  // namespace
-
-namespace {
-
 // What the hand-off made ready for the compiler to run.
 struct Prepared {
     char script[512];

@@ -95,8 +95,9 @@ struct Prepared {
 // writes PELV<node>.* there, and what it changes itself is kept in step;
 // the compiler (which writes PELV<node>.BIN) runs after the memo's end;
 // BAJA.EXE and baja do not change during a hand-off.  Other nodes' files
-// in exec may change meanwhile, but none is looked up here.  No key is
-// waited for while the memo lives.
+// in exec may change meanwhile, but none is looked up here (the folders
+// above exec are read only when its name is given in another case, to
+// find it).  No key is waited for while the memo lives.
 bool prepare(const char* dir, ScriptForm form, const char* address, const char* internet_option,
              const char* mode_word, Prepared& made) {
     HostFolderMemo exec_listing;

@@ -289,10 +289,13 @@ TEST_F(Send, OneReadOfTheExecFolderAnswersItsLookUps) {
         std::vector<std::string> before;   // left by an earlier visit
         const char* script;
         const char* module;
+        const char* exec_as_named = "exec/";
+        int stats = 0;   // -1: not counted (the folder missing as written is looked at for each name)
     } cases[] = {
         {"first visit", "baja", {}, "pelv3.src", "pelv3.bin"},
         {"later visit", "baja", {"pelv3.src", "pelv3.bin"}, "pelv3.src", "pelv3.bin"},
         {"a tree from DOS", "BAJA.EXE", {"PELV3.SRC", "PELV3.BIN"}, "PELV3.SRC", "PELV3.BIN"},
+        {"exec named in another case", "baja", {"pelv3.src", "pelv3.bin"}, "pelv3.src", "pelv3.bin", "EXEC/", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,9 +305,11 @@ TEST_F(Send, OneReadOfTheExecFolderAnswersItsLookUps) {
         for (const std::string& f : c.before) write_bytes(exec + f, "an earlier visit's");
         host_sys.stat = counting_stat;
         stat_calls = 0;
-        send("QUIT", exec.c_str(), "NONE", "EMAIL");
+        send("QUIT", (dir / c.exec_as_named).c_str(), "NONE", "EMAIL");
         host_sys = host_sys_real;
-        EXPECT_EQ(stat_calls, 0);
+        if (c.stats >= 0) {
+            EXPECT_EQ(stat_calls, c.stats);
+        }
         EXPECT_EQ(read_bytes(exec + c.script), quit_script);
         EXPECT_EQ(read_module(exec + c.module).command, "print");
         std::vector<std::string> want = {c.compiler, c.script, c.module};

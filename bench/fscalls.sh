@@ -6,15 +6,24 @@
 # starts is the BBS's program, counted apart), then the totals, and the
 # calls that reach the tree (each a round trip on a shared volume).
 #
-#   bench/fscalls.sh [--bin DIR] [ROOT]
+#   bench/fscalls.sh [--bin DIR] [--again] [ROOT]
 #
-# DIR holds the built programs (default: build/bin).  Installs strace when
+# DIR holds the built programs (default: build/bin).  With --again the
+# caller's first visit runs unwatched and the second is counted: the book,
+# pelv1.src and pelv1.bin are there from the first, as on every later visit.  Installs strace when
 # it is missing.  On a network file system every call counted here that
 # names a path or a file is a round trip to the server.
 set -euo pipefail
 root_dir=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root_dir/build/bin
-if [ "${1:-}" = "--bin" ]; then bin=$2; shift 2; fi
+again=
+while [ $# -gt 0 ]; do
+    case $1 in
+    --bin) bin=$2; shift 2 ;;
+    --again) again=1; shift ;;
+    *) break ;;
+    esac
+done
 base=${1:-${TMPDIR:-/tmp}}
 
 if ! command -v strace >/dev/null 2>&1; then
@@ -42,11 +51,20 @@ printf 'TimeZone TZ=UTC0\r\n' >"$door_dir/pelvane.cfg"
 # and the locks.  Reads of the caller's keys (descriptor 0) and writes to
 # the caller (descriptor 2) are left out below.
 calls='%file,%desc,fsync,fdatasync,ftruncate,flock'
+if [ -n "$again" ]; then
+    (cd "$door_dir" && printf 'Q' | SBBSNODE=$tree/node1/ "$door_dir/pelvane" EMAIL >/dev/null 2>&1) || true
+    if [ ! -f "$tree/exec/pelv1.bin" ]; then
+        echo "fscalls: the first visit did not hand off (no exec/pelv1.bin): not counted" >&2
+        exit 1
+    fi
+    touch -d '1 minute ago' "$tree/exec/pelv1.bin"
+    touch "$work/first-visit"
+fi
 (cd "$door_dir" && printf 'Q' | SBBSNODE=$tree/node1/ \
     strace -f -qq -o "$work/trace" -e trace="$calls" "$door_dir/pelvane" EMAIL >/dev/null 2>&1) || true
 
-if [ ! -f "$tree/exec/pelv1.bin" ]; then
-    echo "fscalls: the visit did not hand off (no exec/pelv1.bin): not counted" >&2
+if [ ! -f "$tree/exec/pelv1.bin" ] || { [ -n "$again" ] && [ ! "$tree/exec/pelv1.bin" -nt "$work/first-visit" ]; }; then
+    echo "fscalls: the visit did not hand off (no new exec/pelv1.bin): not counted" >&2
     exit 1
 fi
 door_pid=$(head -n 1 "$work/trace" | awk '{print $1}')

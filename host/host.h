@@ -194,6 +194,22 @@ public:
     HostFolderHold(const HostFolderHold&) = delete;
     HostFolderHold& operator=(const HostFolderHold&) = delete;
 };
+// While one lives, the first read of a folder's entries is kept and
+// answers every later look-up in that folder (every letter case of a name,
+// whether it is there and of which kind), and the host layer's own
+// changes there (a file created, renamed, removed) are applied to what is
+// kept.  For a short run of look-ups during which no other program changes
+// the names looked up, and no program is run (it might change any).
+class HostFolderMemo {
+public:
+    HostFolderMemo();
+    ~HostFolderMemo();
+    HostFolderMemo(const HostFolderMemo&) = delete;
+    HostFolderMemo& operator=(const HostFolderMemo&) = delete;
+
+private:
+    bool owner_ = false;
+};
 int host_getcwd(char* out, size_t outsz);
 int host_chdir(const char* path);   // the directory is found in any case
 // The executable's own real path.

@@ -48,13 +48,10 @@ void no_mail_prepared() {
     pause();
 }
 
-int compile(const char* dir, const char* script) {
-    char compiler[512], program[520];
-    if (!find_compiler(dir, compiler, sizeof compiler)) return -1;
-    // A path without a separator would be searched for along PATH.
-    format_bounded(program, sizeof program, "%s%s", host_last_sep(compiler) ? "" : "." HOST_SEP_STR, compiler);
-    const char* argv[] = {program, script, nullptr};
-    return host_run(argv, baja_time_limit_s);
+// The compiler as a program to run: a path without a separator would be
+// searched for along PATH.
+void as_program(const char* compiler, char* program, size_t size) {
+    format_bounded(program, size, "%s%s", host_last_sep(compiler) ? "" : "." HOST_SEP_STR, compiler);
 }
 
 }  // namespace
@@ -85,13 +82,42 @@ void remove_module_again(const char* dir) {
     if (host_find_seldom(name, real, sizeof real)) host_remove(real);
 }
 
+// What the hand-off made ready for the compiler to run.
+struct Prepared {
+    char script[512];
+    char compiler[512];   // "" when there is none
+};
+
+// The exec folder's steps before the compiler runs: the old module gone,
+// the script written, the compiler found.  False when no script was made.
+//
+// One read of the exec folder answers all of them: only this node's door
+// writes PELV<node>.* there, and what it changes itself is kept in step;
+// the compiler (which writes PELV<node>.BIN) runs after the memo's end;
+// BAJA.EXE and baja do not change during a hand-off.  Other nodes' files
+// in exec may change meanwhile, but none is looked up here (the folders
+// above exec are read only when its name is given in another case, to
+// find it).  No key is waited for while the memo lives.
+bool prepare(const char* dir, ScriptForm form, const char* address, const char* internet_option,
+             const char* mode_word, Prepared& made) {
+    HostFolderMemo exec_listing;
+    remove_module_again(dir);
+    char name[300];
+    format_bounded(name, sizeof name, "%sPELV%d.SRC", dir, node_num);
+    HostTextOut out;
+    if (!out.open_bbs(name)) return false;
+    write_script(out, form, address, internet_option, mode_word);
+    // The script is made anew for every visit: whole when the compiler sees
+    // it is what matters, not that it outlives a power cut.
+    if (!out.commit(HostDurability::Unsynced)) return false;
+    copy_bounded(made.script, sizeof made.script, out.path());
+    if (!find_compiler(dir, made.compiler, sizeof made.compiler)) made.compiler[0] = '\0';
+    return true;
+}
+
 }  // namespace
 
 void send(const char* address, const char* exec_dir_path, const char* internet_option, const char* mode_word) {
-    char name[300];
-    format_bounded(name, sizeof name, "%sPELV%d.SRC", exec_dir_path, node_num);
-
-    remove_module_again(exec_dir_path);
     ScriptForm form = script_form(address, internet_option);
     // Told before the script is begun: no half-made script waits on the
     // caller's key, where a hang-up or a kill would leave it behind.
@@ -100,19 +126,19 @@ void send(const char* address, const char* exec_dir_path, const char* internet_o
         bprintf("You may send a message though.\1n\r\n");
         pause();
     }
-    HostTextOut out;
-    if (!out.open_bbs(name)) {
+    Prepared made;
+    if (!prepare(exec_dir_path, form, address, internet_option, mode_word, made)) {
         no_mail_prepared();
         return;
     }
-    write_script(out, form, address, internet_option, mode_word);
-    // The script is made anew for every visit: whole when the compiler sees
-    // it is what matters, not that it outlives a power cut.
-    if (!out.commit(HostDurability::Unsynced)) {
-        no_mail_prepared();
-        return;
+    int result = -1;
+    if (made.compiler[0]) {
+        char program[520];
+        as_program(made.compiler, program, sizeof program);
+        const char* argv[] = {program, made.script, nullptr};
+        result = host_run(argv, baja_time_limit_s);
     }
-    if (compile(exec_dir_path, out.path()) != 0) {
+    if (result != 0) {
         // Whatever a compiler that failed, crashed or was stopped left is
         // no module to run: it may be half written.
         remove_old_module(exec_dir_path);

@@ -97,7 +97,8 @@ std::string resolve_folders(const std::string& path, bool lower);
 // Calls each(name) for every entry of folder dir ("." and ".." left out),
 // in directory order; false when the folder cannot be opened.  The folder
 // is read without the status call an opendir makes: on a network file
-// system each call is a round trip.
+// system each call is a round trip.  While a HostFolderMemo lives, the
+// folder's first read answers (folder_memo.h).
 bool list_names(const std::string& dir, const std::function<void(const char*)>& each);
 // As list_names, with each entry's type as the folder read gives it
 // (DT_REG, DT_DIR, DT_LNK, ...; DT_UNKNOWN when the file system gives none).

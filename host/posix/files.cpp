@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/posix/fileio.h"
+#include "host/posix/folder_memo.h"
 #include "host/host.h"
 
 #if defined(F_OFD_SETLK)
@@ -208,6 +209,7 @@ int host_open(const char* path, int access, HostShare share) {
         }
         fd = probed.valid() ? std::move(probed) : Fd(hostio::open_retry(real.c_str(), flags, 0666));
         if (!fd.valid()) return HOST_ERR_OTHER;
+        if (flags & O_CREAT) hostio::note_created(real);
     }
     struct stat st;
     if (host_sys.fstat(fd.get(), &st) != 0) return HOST_ERR_OTHER;

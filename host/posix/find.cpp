@@ -7,6 +7,7 @@
 
 #include "common/bounded.h"
 #include "host/posix/fileio.h"
+#include "host/posix/folder_memo.h"
 #include "host/host.h"
 
 namespace {
@@ -47,7 +48,7 @@ int host_remove(const char* path) {
         errno = ENOENT;
         return -1;
     }
-    return host_sys.unlink(real.c_str()) == 0 ? 0 : -1;
+    return hostio::unlink_entry(real) == 0 ? 0 : -1;
 }
 
 bool host_is_dir(const char* path) {

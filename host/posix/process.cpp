@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "host/host.h"
+#include "host/posix/folder_memo.h"
 
 namespace {
 
@@ -116,6 +117,8 @@ int reap(pid_t pid) {
 
 int host_run(const char* const argv[], int timeout_s) {
     if (!argv || !argv[0] || !argv[0][0]) return -1;
+    // The program may change any folder: no listing kept before it answers after it.
+    hostio::forget_listings();
     int nul = lift(open("/dev/null", O_RDWR | O_CLOEXEC));
     if (nul < 0) return -1;
     int p[2];

@@ -10,7 +10,8 @@
 // the likely names come first and whole paths are tried before their
 // components: a file found as written or in lower case beside folders
 // found as written costs one or two calls, and a folder is read only when
-// neither name is there.
+// neither name is there.  While a HostFolderMemo lives, a folder read once
+// answers the status calls for names in it where its entry's type tells.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 
 #include "host/posix/anchors.h"
 #include "host/posix/fileio.h"
+#include "host/posix/folder_memo.h"
 #include "host/wildcard.h"
 #include "host/host.h"
 
@@ -74,6 +76,12 @@ std::string prefix(const Split& s, size_t n) {
 }
 
 bool is_kind(const std::string& path, Want want, struct stat* out = nullptr) {
+    // A folder kept by a memo answers without a status call when its entry
+    // tells; a caller that wants the status makes the call.
+    if (!out) {
+        Listed listed = listed_kind(path, want);
+        if (listed != Listed::Unknown) return listed == Listed::Yes;
+    }
     struct stat own;
     struct stat& st = out ? *out : own;
     if (host_sys.stat(path.c_str(), &st) != 0) return false;
@@ -172,6 +180,7 @@ bool list_names(const std::string& dir, const std::function<void(const char*)>& 
 }
 
 bool list_entries(const std::string& dir, const std::function<void(const char*, unsigned char)>& each) {
+    if (bool opened; kept_entries(dir, each, opened)) return opened;
     int fd = from_held(dir.empty() ? "." : dir.c_str(),
                        [](int d, const char* p) { return ::openat(d, p, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) return false;

@@ -24,6 +24,7 @@
 #include "common/bounded.h"
 #include "host/host.h"
 #include "host/posix/fileio.h"
+#include "host/posix/folder_memo.h"
 
 namespace hostio {
 namespace {
@@ -91,7 +92,7 @@ void remove_if_unheld(const std::string& path) {
     struct stat st;
     if (host_sys.fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     if (try_flock(fd.get(), LOCK_EX) != 0) return;   // a live writer holds it
-    if (names_file(path.c_str(), fd.get())) host_sys.unlink(path.c_str());
+    if (names_file(path.c_str(), fd.get())) unlink_entry(path);
 }
 
 // ---- registry of live writers
@@ -149,7 +150,7 @@ bool newer(const struct timespec& a, const struct timespec& b) {
 void remove_older(std::vector<Candidate>& found, const Candidate& best) {
     for (Candidate& c : found)
         if (&c != &best && c.dead && newer(best.written, c.written) && names_file(c.path.c_str(), c.fd.get()))
-            host_sys.unlink(c.path.c_str());
+            unlink_entry(c.path);
 }
 
 bool restore_replaced(const std::string& target, bool (*whole)(const char*)) {
@@ -178,7 +179,7 @@ bool restore_replaced(const std::string& target, bool (*whole)(const char*)) {
     // readers that restore one do.)
     struct stat st;
     if (host_sys.lstat(target.c_str(), &st) == 0) return false;
-    if (host_sys.rename(best->path.c_str(), target.c_str()) != 0) return false;
+    if (rename_entry(best->path, target) != 0) return false;
     sync_dir(dir);
     return true;
 }
@@ -198,6 +199,7 @@ int create_temporary(const std::string& target, char* tmp, size_t tmpsz) {
             tmp[0] = '\0';
             return -1;
         }
+        note_created(tmp);
         // A cleaner may have found the new file before its lock was taken;
         // then that cleaner removes it and this writer takes another name.
         // A file system without flock leaves the temporary unlocked, and
@@ -215,7 +217,7 @@ bool mark_synced(char* tmp, size_t tmpsz) {
     std::string synced = tmp;
     if (synced.size() < 4) return false;
     synced.replace(synced.size() - 4, 4, kSynced);
-    if (synced.size() + 1 > tmpsz || host_sys.rename(tmp, synced.c_str()) != 0) return false;
+    if (synced.size() + 1 > tmpsz || rename_entry(tmp, synced) != 0) return false;
     copy_bounded(tmp, tmpsz, synced.c_str());
     return true;
 }

@@ -13,6 +13,7 @@
 
 #include "common/bounded.h"
 #include "host/posix/fileio.h"
+#include "host/posix/folder_memo.h"
 #include "host/posix/temporaries.h"
 #include "host/host.h"
 
@@ -121,9 +122,9 @@ bool HostTextOut::commit(HostDurability durability) {
     hostio::Fd keep(fcntl(fd_, F_DUPFD_CLOEXEC, 0));
     int fd = fd_;
     fd_ = -1;
-    bool placed = keep.valid() && host_sys.close(fd) == 0 && host_sys.rename(tmp_, path_) == 0;
+    bool placed = keep.valid() && host_sys.close(fd) == 0 && hostio::rename_entry(tmp_, path_) == 0;
     if (!keep.valid()) host_sys.close(fd);
-    if (!placed) host_sys.unlink(tmp_);
+    if (!placed) hostio::unlink_entry(tmp_);
     tmp_[0] = '\0';
     hostio::unregister_writer(this);
     if (!placed) return false;
@@ -138,7 +139,7 @@ void HostTextOut::discard() {
     // Removed while still locked, so no cleaner can mistake it for a
     // killed writer's in between.
     if (tmp_[0]) {
-        host_sys.unlink(tmp_);
+        hostio::unlink_entry(tmp_);
         tmp_[0] = '\0';
     }
     if (fd_ >= 0) {

@@ -3,9 +3,11 @@
 // the BBS would do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "common/bounded.h"
 #include "mylibs/bbsiovars.h"
@@ -269,6 +271,51 @@ TEST_F(Send, MissingExecFolderTellsTheCaller) {
     EXPECT_NE(term.out.find("no mail will be sent"), std::string::npos);
     EXPECT_EQ(term.out.find(compile_failed), std::string::npos);
     EXPECT_FALSE(exists(dir / "nowhere"));
+}
+
+int stat_calls = 0;
+int counting_stat(const char* path, struct stat* st) {
+    stat_calls++;
+    return host_sys_real.stat(path, st);
+}
+
+// On a shared volume each status call is a round trip: one read of the
+// exec folder answers the hand-off's look-ups (the old module, the
+// script's name, the compiler), whatever an earlier visit left there.
+TEST_F(Send, OneReadOfTheExecFolderAnswersItsLookUps) {
+    const struct {
+        const char* what;
+        const char* compiler;
+        std::vector<std::string> before;   // left by an earlier visit
+        const char* script;
+        const char* module;
+        const char* exec_as_named = "exec/";
+        int stats = 0;   // -1: not counted (the folder missing as written is looked at for each name)
+    } cases[] = {
+        {"first visit", "baja", {}, "pelv3.src", "pelv3.bin"},
+        {"later visit", "baja", {"pelv3.src", "pelv3.bin"}, "pelv3.src", "pelv3.bin"},
+        {"a tree from DOS", "BAJA.EXE", {"PELV3.SRC", "PELV3.BIN"}, "PELV3.SRC", "PELV3.BIN"},
+        {"exec named in another case", "baja", {"pelv3.src", "pelv3.bin"}, "pelv3.src", "pelv3.bin", "EXEC/", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(exec);
+        fs::create_directory(exec);
+        install_stand_in(c.compiler);
+        for (const std::string& f : c.before) write_bytes(exec + f, "an earlier visit's");
+        host_sys.stat = counting_stat;
+        stat_calls = 0;
+        send("QUIT", (dir / c.exec_as_named).c_str(), "NONE", "EMAIL");
+        host_sys = host_sys_real;
+        if (c.stats >= 0) {
+            EXPECT_EQ(stat_calls, c.stats);
+        }
+        EXPECT_EQ(read_bytes(exec + c.script), quit_script);
+        EXPECT_EQ(read_module(exec + c.module).command, "print");
+        std::vector<std::string> want = {c.compiler, c.script, c.module};
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(tree(exec), want) << "nothing else left in exec";
+    }
 }
 
 }  // namespace

@@ -225,6 +225,19 @@ std::string resolve_as_written(const std::string& path) {
 
 namespace {
 
+// The name in dir as written, then in lower case, asked of the opener's
+// probe; real names the one there.
+bool probe_likely(const Probe& probe, const std::string& dir, const std::string& name, const std::string& lower,
+                  std::string& real) {
+    if (probe(join(dir, name))) {
+        real = join(dir, name);
+        return true;
+    }
+    if (lower == name || !probe(join(dir, lower))) return false;
+    real = join(dir, lower);
+    return true;
+}
+
 bool look_up(const Split& s, Want want, bool allow_hidden, std::string& real, struct stat* st, bool likely_missing,
              bool& folder_read, const Probe* probe = nullptr) {
     folder_read = false;
@@ -261,14 +274,7 @@ bool look_up(const Split& s, Want want, bool allow_hidden, std::string& real, st
         // tries the file there straight away, and a file found shows that
         // folder is there without a status call of its own.
         const std::string lower_dir = n >= 2 ? join(prefix(s, n - 2), lowered(s.parts[n - 2])) : written_dir;
-        if (probe && lower_dir != written_dir) {
-            for (const std::string* c : {&last, static_cast<const std::string*>(&lower)}) {
-                if (c == &lower && lower == last) break;
-                if (!(*probe)(join(lower_dir, *c))) continue;
-                real = join(lower_dir, *c);
-                return true;
-            }
-        }
+        if (probe && lower_dir != written_dir && probe_likely(*probe, lower_dir, last, lower, real)) return true;
         std::string dir;
         if (!resolve_dir(s, n - 1, true, dir) || dir == written_dir) return false;
         if (!step(dir, last, want, allow_hidden, false, name, probe)) return false;

@@ -1,10 +1,13 @@
-// Folders held open while a HostFolderHold lives: full paths resolve as
-// without it, every host call inside a held folder answers as before, and
-// a held folder stays the one that was there when it was resolved.
+// Folders resolved once: full paths resolved while a HostPathMemo keeps
+// the folders on the way, or while a HostFolderHold holds them open, are
+// the same as without them, links of every kind included; every host call
+// inside a held folder answers as before, and a held folder stays the one
+// that was there when it was resolved.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,26 +29,39 @@ struct LinkedTree {
         EXPECT_EQ(system(("mkdir -p " + d + "/real/ctrl " + d + "/real/data/user " + d + "/other/exec").c_str()), 0);
         EXPECT_EQ(symlink((d + "/real").c_str(), (d + "/abs").c_str()), 0);   // absolute
         EXPECT_EQ(symlink("real", (d + "/rel").c_str()), 0);                  // relative
+        EXPECT_EQ(symlink("abs", (d + "/chain").c_str()), 0);                 // a link to a link
         EXPECT_EQ(symlink("../other/exec", (d + "/real/exec").c_str()), 0);   // up and over
         EXPECT_EQ(symlink("loop", (d + "/loop").c_str()), 0);                 // never ends
         write_bytes(d + "/real/data/user/name.dat", "Caller\r\n");
     }
 };
 
-TEST(FolderHold, FullPathsResolveAsWithoutIt) {
-    LinkedTree t;
+// Full paths through every kind of link, resolved twice (the second time
+// from what the first kept) with the memo alone and with the hold as well.
+void resolve_as_without(const LinkedTree& t, bool hold_folders) {
     const std::string& d = t.d;
     const std::vector<std::string> paths = {
-        d + "/real/ctrl/", d + "/abs/ctrl/", d + "/rel/data/user/", d + "/abs/exec/", d + "/abs/exec/../ctrl",
+        d + "/real/ctrl/", d + "/abs/ctrl/", d + "/rel/data/user/", d + "/chain/exec/", d + "/abs/exec/../ctrl",
         d + "/abs/missing/", d + "/abs/data/user/name.dat", d + "/loop/x", d + "/rel/./ctrl//", d + "/abs/ctrl/..",
         d + "/abs/data/user/name.dat/",
     };
     std::vector<std::string> plain;
     for (const std::string& p : paths) plain.push_back(full(p));
-    HostFolderHold hold;
+    std::unique_ptr<HostFolderHold> hold;
+    if (hold_folders) hold.reset(new HostFolderHold);
     HostPathMemo memo;
-    for (int pass = 0; pass < 2; pass++)   // the second inside the folders the first held
+    for (int pass = 0; pass < 2; pass++)
         for (size_t i = 0; i < paths.size(); i++) EXPECT_EQ(full(paths[i]), plain[i]) << paths[i] << " pass " << pass;
+}
+
+TEST(PathMemo, ResolvesAsWithoutIt) {
+    LinkedTree t;
+    resolve_as_without(t, false);
+}
+
+TEST(FolderHold, FullPathsResolveAsWithoutIt) {
+    LinkedTree t;
+    resolve_as_without(t, true);
 }
 
 // What the door does in its folders: find, open, read, write whole,

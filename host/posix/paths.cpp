@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/posix/anchors.h"
+#include "host/posix/held_folders.h"
 #include "host/posix/fileio.h"
 #include "host/host.h"
 

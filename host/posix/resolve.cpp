@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/posix/anchors.h"
+#include "host/posix/held_folders.h"
 #include "host/posix/fileio.h"
 #include "host/posix/folder_memo.h"
 #include "host/wildcard.h"

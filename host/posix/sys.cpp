@@ -2,7 +2,7 @@
 // and rename of the host layer's file services goes through host_sys, so a
 // test can make the Nth write fail with ENOSPC or a read return EINTR.
 // Calls by path are made from a held folder where the path lies in one
-// (host/posix/anchors.cpp).
+// (host/posix/held_folders.cpp).
 #include "host/host.h"
 
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "host/posix/anchors.h"
+#include "host/posix/held_folders.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 // A held folder stays the folder that was there when it was opened: a
 // folder renamed or replaced meanwhile is not followed by name.  Where the
 // server has forgotten it (ESTALE) the hold is let go and the path used.
-#include "host/posix/anchors.h"
+#include "host/posix/held_folders.h"
 
 #include <fcntl.h>
 #include <unistd.h>
